@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/PropertyValue.h"
+
+namespace clikora::platform {
+
+// The application bundle and its process: resources, information keys, environment.
+class Bundle {
+public:
+    virtual ~Bundle() = default;
+
+    // The folder of the shipped resources (catalog, icons, Info.json).
+    virtual std::filesystem::path resourcesPath() const = 0;
+    // A key of the bundle's information dictionary; absent when the key is missing or null.
+    virtual std::optional<PropertyValue> infoValue(std::string_view key) const = 0;
+    // An environment variable of the process; absent when unset.
+    virtual std::optional<std::string> environmentValue(std::string_view name) const = 0;
+    // The human-readable version text of the operating system.
+    virtual std::string operatingSystemVersionString() const = 0;
+
+    // The path of a resource "<name>.<type>" when it exists.
+    std::optional<std::filesystem::path> resourcePath(std::string_view name,
+                                                      std::string_view type) const;
+};
+
+}  // namespace clikora::platform

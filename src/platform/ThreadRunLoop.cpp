@@ -1,0 +1,82 @@
+#include "platform/ThreadRunLoop.h"
+
+#include <chrono>
+
+namespace clikora::platform {
+
+ThreadRunLoop::ThreadRunLoop(Clock& clock) : clock_(clock), owner_(std::this_thread::get_id()) {
+    clock_.attach(this);
+}
+
+ThreadRunLoop::~ThreadRunLoop() {
+    retire();
+    clock_.detach(this);
+}
+
+void ThreadRunLoop::post(std::function<void()> work) {
+    {
+        std::lock_guard guard(mutex_);
+        work_.push_back(std::move(work));
+    }
+    wake_.notify_all();
+    clock_.participantChanged();
+}
+
+bool ThreadRunLoop::isCurrent() const { return std::this_thread::get_id() == owner_; }
+
+bool ThreadRunLoop::runPending() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard guard(mutex_);
+        batch.swap(work_);
+    }
+    for (auto& work : batch) work();
+    return !batch.empty();
+}
+
+void ThreadRunLoop::run() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stopRequested_ || !work_.empty(); });
+            if (stopRequested_) {
+                stopRequested_ = false;
+                return;
+            }
+            work = std::move(work_.front());
+            work_.pop_front();
+        }
+        work();
+    }
+}
+
+void ThreadRunLoop::stop() {
+    {
+        std::lock_guard guard(mutex_);
+        stopRequested_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool ThreadRunLoop::runUntil(const std::function<bool()>& predicate, double timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    for (;;) {
+        runPending();
+        if (predicate()) return true;
+        std::unique_lock lock(mutex_);
+        if (!wake_.wait_until(lock, deadline, [&] { return !work_.empty(); })) {
+            lock.unlock();
+            return predicate();
+        }
+    }
+}
+
+bool ThreadRunLoop::isSettled() const {
+    std::lock_guard guard(mutex_);
+    return work_.empty();
+}
+
+bool ThreadRunLoop::drainIfOwnedByCurrentThread() { return isCurrent() && runPending(); }
+
+}  // namespace clikora::platform

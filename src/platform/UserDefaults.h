@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/PropertyValue.h"
+
+namespace clikora::platform {
+
+// The application's user-defaults domain: typed values by key. Thread-safe.
+class UserDefaults {
+public:
+    virtual ~UserDefaults() = default;
+
+    virtual std::optional<PropertyValue> object(std::string_view key) const = 0;
+    virtual void set(std::string_view key, PropertyValue value) = 0;
+    virtual void remove(std::string_view key) = 0;
+    // Makes every change so far durable; false when it could not be written.
+    virtual bool synchronize() { return true; }
+
+    bool objectExists(std::string_view key) const { return object(key).has_value(); }
+
+    // The platform's lenient readings. Boolean: a Boolean as it is, a number when non-zero,
+    // a text that starts (after blanks, a sign and zeros) with Y, y, T, t or a digit 1-9;
+    // anything else, and an absent key, is false.
+    bool boolValue(std::string_view key) const;
+    // Integer: a number (a double truncated and saturated), a Boolean as 0 or 1, the leading
+    // integer of a text; otherwise 0.
+    std::int64_t integerValue(std::string_view key) const;
+    // Double: a number, a Boolean as 0 or 1, the leading number of a text; otherwise 0.
+    double doubleValue(std::string_view key) const;
+    // Text: a text, or a number written in decimal; otherwise none.
+    std::optional<std::string> string(std::string_view key) const;
+    std::optional<Bytes> data(std::string_view key) const;
+    // A list whose elements are all texts; otherwise none.
+    std::optional<std::vector<std::string>> stringList(std::string_view key) const;
+    std::optional<PropertyValue::Dictionary> dictionary(std::string_view key) const;
+
+    // The same readings applied to a value in hand.
+    static bool lenientBool(const PropertyValue& value);
+    static std::int64_t lenientInteger(const PropertyValue& value);
+    static double lenientDouble(const PropertyValue& value);
+};
+
+}  // namespace clikora::platform

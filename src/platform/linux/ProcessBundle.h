@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+
+#include "platform/Bundle.h"
+
+namespace clikora::platform::linux {
+
+// The running program's bundle: resources found through $CLIKORA_RESOURCES_DIR, else in a
+// "resources" folder next to the executable; information keys from resources/Info.json;
+// the real environment; the OS version from os-release and uname.
+class ProcessBundle final : public Bundle {
+public:
+    ProcessBundle();
+    explicit ProcessBundle(std::filesystem::path resourcesPath);
+
+    std::filesystem::path resourcesPath() const override { return resources_; }
+    std::optional<PropertyValue> infoValue(std::string_view key) const override;
+    std::optional<std::string> environmentValue(std::string_view name) const override;
+    std::string operatingSystemVersionString() const override;
+
+    // Reads an information dictionary from JSON text; null members count as absent.
+    static std::map<std::string, PropertyValue, std::less<>> parseInfo(const std::string& json);
+
+private:
+    std::filesystem::path resources_;
+    std::map<std::string, PropertyValue, std::less<>> info_;
+};
+
+}  // namespace clikora::platform::linux

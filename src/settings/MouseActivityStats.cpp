@@ -1,0 +1,79 @@
+#include "settings/MouseActivityStats.h"
+
+namespace clikora {
+
+json::Json MouseActivityLogEntry::toJson() const {
+    json::Json object = {
+        {"id", id.uuidString()},
+        {"date", json::encodeDate(date)},
+        {"button", rawValue(button)},
+        {"kind", rawValue(kind)},
+        {"debounceTimeMs", debounceTimeMs},
+    };
+    if (gapMs) object["gapMs"] = *gapMs;
+    return object;
+}
+
+MouseActivityLogEntry MouseActivityLogEntry::fromJson(const json::Json& value) {
+    using namespace json;
+    MouseActivityLogEntry entry;
+    entry.id = decodeUuid(member(value, "id"));
+    entry.date = decodeDate(member(value, "date"));
+    entry.button = decodeEnum<MouseActivityButton>(member(value, "button"));
+    entry.kind = decodeEnum<MouseActivityKind>(member(value, "kind"));
+    if (auto* gap = optionalMember(value, "gapMs")) entry.gapMs = decodeInt64(*gap);
+    entry.debounceTimeMs = decodeInt64(member(value, "debounceTimeMs"));
+    return entry;
+}
+
+void MouseActivityStats::record(const MouseActivityEvent& event, Date now) {
+    (event.kind == MouseActivityKind::protectedClick ? protectedClicks : preventedDoubleClicks) += 1;
+    switch (event.button) {
+        case MouseActivityButton::left:
+            ++leftClicks;
+            break;
+        case MouseActivityButton::right:
+            ++rightClicks;
+            break;
+        case MouseActivityButton::middle:
+            ++middleClicks;
+            break;
+        case MouseActivityButton::side:
+            ++sideClicks;
+            break;
+    }
+    logs.insert(logs.begin(), MouseActivityLogEntry{Uuid::random(), now, event.button, event.kind,
+                                                    event.gapMs, event.debounceTimeMs});
+    if (logs.size() > maxLogEntries) logs.resize(maxLogEntries);
+    lastUpdated = now;
+}
+
+json::Json MouseActivityStats::toJson() const {
+    json::Json object = {
+        {"protectedClicks", protectedClicks},
+        {"preventedDoubleClicks", preventedDoubleClicks},
+        {"leftClicks", leftClicks},
+        {"rightClicks", rightClicks},
+        {"middleClicks", middleClicks},
+        {"sideClicks", sideClicks},
+        {"logs", json::encodeArray(logs)},
+    };
+    if (lastUpdated) object["lastUpdated"] = json::encodeDate(*lastUpdated);
+    return object;
+}
+
+MouseActivityStats MouseActivityStats::fromJson(const json::Json& value) {
+    using namespace json;
+    MouseActivityStats stats;
+    stats.protectedClicks = decodeInt64(member(value, "protectedClicks"));
+    stats.preventedDoubleClicks = decodeInt64(member(value, "preventedDoubleClicks"));
+    stats.leftClicks = decodeInt64(member(value, "leftClicks"));
+    stats.rightClicks = decodeInt64(member(value, "rightClicks"));
+    stats.middleClicks = decodeInt64(member(value, "middleClicks"));
+    stats.sideClicks = decodeInt64(member(value, "sideClicks"));
+    stats.logs = decodeArray<MouseActivityLogEntry>(member(value, "logs"));
+    if (auto* updated = optionalMember(value, "lastUpdated")) stats.lastUpdated = decodeDate(*updated);
+    return stats;
+}
+
+}  // namespace clikora

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/Date.h"
+#include "support/RawEnum.h"
+#include "support/Uuid.h"
+
+// Strict JSON coding in the manner of the platform's default coders, whose output the stored
+// settings must stay compatible with: a missing required member, null in a required member, a
+// value of the wrong type or range, or an unknown raw text fails the whole value; absent
+// optionals are left out and null reads as absent; dates are seconds since 2001; UUIDs are
+// upper-case text. Types provide `nlohmann::json toJson() const` (throwing EncodeError) and
+// `static T fromJson(const nlohmann::json&)` (throwing DecodeError); callers use `encode` and
+// `decode` below, which answer optionals and let no exception out.
+namespace clikora::json {
+
+using Json = nlohmann::json;
+
+struct DecodeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct EncodeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A required member: missing or null fails.
+const Json& member(const Json& object, std::string_view key);
+// An optional member: missing or null gives nullptr.
+const Json* optionalMember(const Json& object, std::string_view key);
+void requireObject(const Json& value);
+
+bool decodeBool(const Json& value);
+double decodeDouble(const Json& value);
+// An integer; a float counts only when it is integral and in range.
+std::int64_t decodeInt64(const Json& value);
+std::uint32_t decodeUInt32(const Json& value);
+std::string decodeString(const Json& value);
+Uuid decodeUuid(const Json& value);
+Date decodeDate(const Json& value);
+
+// JSON has no form for NaN or infinity: encoding one fails the whole value.
+Json encodeDouble(double value);
+Json encodeDate(Date date);
+
+template <class E>
+E decodeEnum(const Json& value) {
+    auto parsed = fromRaw<E>(decodeString(value));
+    if (!parsed) throw DecodeError("unknown raw value");
+    return *parsed;
+}
+
+template <class T>
+std::vector<T> decodeArray(const Json& value) {
+    if (!value.is_array()) throw DecodeError("expected an array");
+    std::vector<T> list;
+    list.reserve(value.size());
+    for (const auto& element : value) list.push_back(T::fromJson(element));
+    return list;
+}
+
+template <class T>
+Json encodeArray(const std::vector<T>& list) {
+    Json array = Json::array();
+    for (const auto& element : list) array.push_back(element.toJson());
+    return array;
+}
+
+// Compact UTF-8 text of a value; none when it cannot be encoded.
+template <class T>
+std::optional<std::string> encode(const T& value) {
+    try {
+        return value.toJson().dump();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+template <class T>
+std::optional<std::string> encodeList(const std::vector<T>& list) {
+    try {
+        return encodeArray(list).dump();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+template <class T>
+std::optional<T> decode(std::string_view text) {
+    const Json parsed = Json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    try {
+        return T::fromJson(parsed);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+template <class T>
+std::optional<std::vector<T>> decodeList(std::string_view text) {
+    const Json parsed = Json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    try {
+        return decodeArray<T>(parsed);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace clikora::json
