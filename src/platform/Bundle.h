@@ -20,7 +20,8 @@ public:
     virtual std::optional<PropertyValue> infoValue(std::string_view key) const = 0;
     // An environment variable of the process; absent when unset.
     virtual std::optional<std::string> environmentValue(std::string_view name) const = 0;
-    // The human-readable version text of the operating system.
+    // The operating system's name ("Linux") and its human-readable version text.
+    virtual std::string operatingSystemName() const = 0;
     virtual std::string operatingSystemVersionString() const = 0;
 
     // The path of a resource "<name>.<type>" when it exists.

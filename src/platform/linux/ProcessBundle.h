@@ -17,6 +17,7 @@ public:
     std::filesystem::path resourcesPath() const override { return resources_; }
     std::optional<PropertyValue> infoValue(std::string_view key) const override;
     std::optional<std::string> environmentValue(std::string_view name) const override;
+    std::string operatingSystemName() const override { return "Linux"; }
     std::string operatingSystemVersionString() const override;
 
     // Reads an information dictionary from JSON text; null members count as absent.

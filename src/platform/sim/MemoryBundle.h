@@ -15,6 +15,7 @@ public:
     std::filesystem::path resourcesPath() const override;
     std::optional<PropertyValue> infoValue(std::string_view key) const override;
     std::optional<std::string> environmentValue(std::string_view name) const override;
+    std::string operatingSystemName() const override { return "Linux"; }
     std::string operatingSystemVersionString() const override;
 
     void setResourcesPath(std::filesystem::path path);
