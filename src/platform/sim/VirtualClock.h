@@ -41,8 +41,9 @@ public:
 
 private:
     struct Waiter;
+    enum class Settledness { settled, busy, unsure };
 
-    bool allSettled();
+    Settledness settledness();
 
     std::atomic<double> now_{0};
     std::atomic<double> wallOffset_;
@@ -52,6 +53,10 @@ private:
     std::map<TimerId, double> deadlines_;
     TimerId nextId_ = 1;
     std::set<ClockParticipant*> participants_;
+    // Timed waits of queues. A queue in one counts as settled only while its predicate is
+    // false: once it holds, the queue is about to resume and settling must wait for it.
+    std::mutex waitersMutex_;
+    std::set<Waiter*> waiters_;
 
     std::mutex settleMutex_;
     std::condition_variable settleChanged_;
