@@ -177,7 +177,9 @@ std::string FileUserDefaults::encode(
     const std::map<std::string, PropertyValue, std::less<>>& values) {
     json object = json::object();
     for (const auto& [key, value] : values) object[key] = toJson(value);
-    return object.dump(2) + "\n";
+    // Text that is not UTF-8 (a device's name, say) must not stop the writer: such bytes are
+    // written as replacement characters, the way the platform's strings would hold them.
+    return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 std::optional<std::map<std::string, PropertyValue, std::less<>>> FileUserDefaults::decode(
