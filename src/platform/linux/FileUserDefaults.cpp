@@ -216,6 +216,7 @@ FileUserDefaults::FileUserDefaults(fs::path path, Options options)
 FileUserDefaults::~FileUserDefaults() {
     {
         std::lock_guard guard(mutex_);
+        retryFailedWrite();
         stopping_ = true;
     }
     wake_.notify_all();
@@ -282,8 +283,18 @@ void FileUserDefaults::remove(std::string_view key) {
     }
 }
 
+void FileUserDefaults::retryFailedWrite() {
+    // A failed write leaves its changes pending; forgetting the failure makes the writer try
+    // again, so that a disk that was full or a folder that was missing does not lose them.
+    if (failedVersion_ > writtenVersion_) {
+        failedVersion_ = writtenVersion_;
+        wake_.notify_all();
+    }
+}
+
 bool FileUserDefaults::synchronize() {
     std::unique_lock lock(mutex_);
+    retryFailedWrite();
     const auto wanted = version_;
     written_.wait(lock, [&] { return writtenVersion_ >= wanted || failedVersion_ >= wanted; });
     return writtenVersion_ >= wanted;
