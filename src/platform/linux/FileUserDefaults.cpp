@@ -127,7 +127,10 @@ std::optional<PropertyValue> fromJson(const json& j) {
         }
         case json::value_t::object: {
             if (j.size() != 1) return std::nullopt;
-            const auto& [tag, inner] = *j.items().begin();
+            // Keep the iterator alive: its key is a reference into it.
+            const auto member = j.begin();
+            const std::string& tag = member.key();
+            const json& inner = member.value();
             if (tag == kDataTag && inner.is_string()) {
                 auto bytes = base64Decode(inner.get<std::string>());
                 if (!bytes) return std::nullopt;
