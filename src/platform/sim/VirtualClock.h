@@ -31,8 +31,9 @@ public:
 
     // Moves time forward by `seconds`, firing everything that falls due on the way.
     void advance(double seconds);
-    // Waits until every attached queue is idle (or waiting on this clock) and the calling
-    // thread's run loop has nothing left to run.
+    // Waits until every attached queue is idle (or waiting on this clock with its predicate
+    // still false) and the calling thread's run loop has nothing left to run. The caller must
+    // not hold the mutex of a queue's timed wait, here or in `advance`.
     void settle();
     // Moves the wall clock alone (a user setting the system clock); timers are unaffected.
     void shiftWallClock(double seconds);
