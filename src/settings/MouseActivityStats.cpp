@@ -1,5 +1,7 @@
 #include "settings/MouseActivityStats.h"
 
+#include <limits>
+
 namespace clikora {
 
 json::Json MouseActivityLogEntry::toJson() const {
@@ -26,20 +28,31 @@ MouseActivityLogEntry MouseActivityLogEntry::fromJson(const json::Json& value) {
     return entry;
 }
 
+namespace {
+
+// Stored counters are taken as written and may already be at the limit: stop there rather
+// than overflow.
+void countOne(std::int64_t& counter) {
+    if (counter < std::numeric_limits<std::int64_t>::max()) ++counter;
+}
+
+}  // namespace
+
 void MouseActivityStats::record(const MouseActivityEvent& event, Date now) {
-    (event.kind == MouseActivityKind::protectedClick ? protectedClicks : preventedDoubleClicks) += 1;
+    countOne(event.kind == MouseActivityKind::protectedClick ? protectedClicks
+                                                             : preventedDoubleClicks);
     switch (event.button) {
         case MouseActivityButton::left:
-            ++leftClicks;
+            countOne(leftClicks);
             break;
         case MouseActivityButton::right:
-            ++rightClicks;
+            countOne(rightClicks);
             break;
         case MouseActivityButton::middle:
-            ++middleClicks;
+            countOne(middleClicks);
             break;
         case MouseActivityButton::side:
-            ++sideClicks;
+            countOne(sideClicks);
             break;
     }
     logs.insert(logs.begin(), MouseActivityLogEntry{Uuid::random(), now, event.button, event.kind,

@@ -19,17 +19,26 @@ std::size_t sequenceLength(unsigned char lead) {
     return 0;
 }
 
-// Decodes the code point at `pos` of length `length`; invalid input gives a non-space value.
+// Decodes the code point at `pos` of length `length`. Anything that is not well-formed UTF-8
+// (a missing continuation byte, an overlong form) gives a non-space value, so that invalid
+// bytes are never taken for blanks.
 char32_t decodeAt(std::string_view text, std::size_t pos, std::size_t length) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0xFFFD;
+    }
     switch (length) {
         case 1:
             return byte(0);
-        case 2:
-            return char32_t(byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-        case 3:
-            return char32_t(byte(0) & 0x0F) << 12 | char32_t(byte(1) & 0x3F) << 6 |
-                   (byte(2) & 0x3F);
+        case 2: {
+            const char32_t c = char32_t(byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+            return c >= 0x80 ? c : 0xFFFD;
+        }
+        case 3: {
+            const char32_t c =
+                char32_t(byte(0) & 0x0F) << 12 | char32_t(byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+            return c >= 0x800 ? c : 0xFFFD;
+        }
         default:
             return 0xFFFD;
     }

@@ -127,7 +127,10 @@ std::optional<PropertyValue> fromJson(const json& j) {
         }
         case json::value_t::object: {
             if (j.size() != 1) return std::nullopt;
-            const auto& [tag, inner] = *j.items().begin();
+            // Keep the iterator alive: its key is a reference into it.
+            const auto member = j.begin();
+            const std::string& tag = member.key();
+            const json& inner = member.value();
             if (tag == kDataTag && inner.is_string()) {
                 auto bytes = base64Decode(inner.get<std::string>());
                 if (!bytes) return std::nullopt;
@@ -177,7 +180,9 @@ std::string FileUserDefaults::encode(
     const std::map<std::string, PropertyValue, std::less<>>& values) {
     json object = json::object();
     for (const auto& [key, value] : values) object[key] = toJson(value);
-    return object.dump(2) + "\n";
+    // Text that is not UTF-8 (a device's name, say) must not stop the writer: such bytes are
+    // written as replacement characters, the way the platform's strings would hold them.
+    return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 std::optional<std::map<std::string, PropertyValue, std::less<>>> FileUserDefaults::decode(
@@ -214,6 +219,7 @@ FileUserDefaults::FileUserDefaults(fs::path path, Options options)
 FileUserDefaults::~FileUserDefaults() {
     {
         std::lock_guard guard(mutex_);
+        retryFailedWrite();
         stopping_ = true;
     }
     wake_.notify_all();
@@ -280,8 +286,18 @@ void FileUserDefaults::remove(std::string_view key) {
     }
 }
 
+void FileUserDefaults::retryFailedWrite() {
+    // A failed write leaves its changes pending; forgetting the failure makes the writer try
+    // again, so that a disk that was full or a folder that was missing does not lose them.
+    if (failedVersion_ > writtenVersion_) {
+        failedVersion_ = writtenVersion_;
+        wake_.notify_all();
+    }
+}
+
 bool FileUserDefaults::synchronize() {
     std::unique_lock lock(mutex_);
+    retryFailedWrite();
     const auto wanted = version_;
     written_.wait(lock, [&] { return writtenVersion_ >= wanted || failedVersion_ >= wanted; });
     return writtenVersion_ >= wanted;

@@ -26,7 +26,7 @@ public:
     };
 
     explicit FileUserDefaults(std::filesystem::path path, Options options = {});
-    // Writes what is pending, then stops the writer.
+    // Writes what is pending (trying a failed write once more), then stops the writer.
     ~FileUserDefaults() override;
     FileUserDefaults(const FileUserDefaults&) = delete;
     FileUserDefaults& operator=(const FileUserDefaults&) = delete;
@@ -37,6 +37,7 @@ public:
     std::optional<PropertyValue> object(std::string_view key) const override;
     void set(std::string_view key, PropertyValue value) override;
     void remove(std::string_view key) override;
+    // Waits until every change so far is on disk, trying again after a failed write.
     bool synchronize() override;
 
     const std::filesystem::path& path() const { return path_; }
@@ -53,6 +54,7 @@ private:
     void writerMain();
     bool writeFile(const std::string& contents);
     void changed();
+    void retryFailedWrite();  // with mutex_ held
 
     std::filesystem::path path_;
     Options options_;

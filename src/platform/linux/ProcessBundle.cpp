@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -29,8 +30,15 @@ std::optional<PropertyValue> toProperty(const json& j) {
         case json::value_t::boolean:
             return PropertyValue(j.get<bool>());
         case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
             return PropertyValue(j.get<std::int64_t>());
+        case json::value_t::number_unsigned: {
+            // Beyond the signed range the value would wrap to a negative one; keep its size.
+            const auto u = j.get<std::uint64_t>();
+            if (u > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
+                return PropertyValue(static_cast<double>(u));
+            }
+            return PropertyValue(std::int64_t(u));
+        }
         case json::value_t::number_float:
             return PropertyValue(j.get<double>());
         case json::value_t::string:

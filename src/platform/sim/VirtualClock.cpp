@@ -1,5 +1,6 @@
 #include "platform/sim/VirtualClock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@ struct VirtualClock::Waiter {
     bool expired = false;
     std::mutex* userMutex = nullptr;
     std::condition_variable* cv = nullptr;
+    const std::function<bool()>* pred = nullptr;
     SerialQueue* queue = nullptr;
 };
 
@@ -62,6 +64,7 @@ bool VirtualClock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_va
     auto waiter = std::make_shared<Waiter>();
     waiter->userMutex = lock.mutex();
     waiter->cv = &cv;
+    waiter->pred = &pred;
     waiter->queue = SerialQueue::current();
     // The firing side takes the waiter's lock and then the caller's mutex, so the caller's
     // mutex is never held while the waiter's lock is taken.
@@ -76,6 +79,10 @@ bool VirtualClock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_va
         if (waiter->queue) waiter->queue->setWaitingOnClock(false);
         waiter->cv->notify_all();
     });
+    if (waiter->queue) {
+        std::lock_guard guard(waitersMutex_);
+        waiters_.insert(waiter.get());
+    }
     lock.lock();
 
     auto* queue = waiter->queue;
@@ -89,6 +96,10 @@ bool VirtualClock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_va
 
     lock.unlock();
     cancel(timer);
+    if (queue) {
+        std::lock_guard guard(waitersMutex_);
+        waiters_.erase(waiter.get());
+    }
     {
         std::lock_guard entry(waiter->entryMutex);
         waiter->active = false;
@@ -118,21 +129,43 @@ void VirtualClock::participantChanged() {
     settleChanged_.notify_all();
 }
 
-bool VirtualClock::allSettled() {
-    std::lock_guard guard(mutex_);
-    for (auto* participant : participants_) {
-        if (!participant->isSettled()) return false;
+VirtualClock::Settledness VirtualClock::settledness() {
+    {
+        std::lock_guard guard(mutex_);
+        for (auto* participant : participants_) {
+            if (!participant->isSettled()) return Settledness::busy;
+        }
     }
-    return true;
+    // Someone made a waiting queue's predicate true (and notifies, or is about to): the queue
+    // resumes shortly and flags itself busy then. The predicate is read under the waiter's own
+    // mutex, tried without blocking so that no lock order is imposed on the waiter.
+    std::lock_guard guard(waitersMutex_);
+    for (auto* waiter : waiters_) {
+        std::unique_lock user(*waiter->userMutex, std::try_to_lock);
+        if (!user.owns_lock()) return Settledness::unsure;
+        if ((*waiter->pred)()) return Settledness::busy;
+    }
+    return Settledness::settled;
 }
 
 void VirtualClock::settle() {
     using namespace std::chrono_literals;
+    using Steady = std::chrono::steady_clock;
+    auto quietSince = Steady::now();
+    std::uint64_t lastGeneration;
+    {
+        std::lock_guard guard(settleMutex_);
+        lastGeneration = settleGeneration_;
+    }
     for (;;) {
         std::uint64_t generation;
         {
             std::lock_guard guard(settleMutex_);
             generation = settleGeneration_;
+        }
+        if (generation != lastGeneration) {
+            lastGeneration = generation;
+            quietSince = Steady::now();
         }
         bool ranSomething = false;
         std::vector<ClockParticipant*> participants;
@@ -144,11 +177,17 @@ void VirtualClock::settle() {
             ranSomething = participant->drainIfOwnedByCurrentThread() || ranSomething;
         }
         if (ranSomething) continue;
-        if (allSettled()) return;
+        const Settledness state = settledness();
+        if (state == Settledness::settled) return;
         std::unique_lock lock(settleMutex_);
         // A guard against a test that waits on a queue which waits on the test: fail loudly
         // rather than hang the suite.
-        if (!settleChanged_.wait_for(lock, 30s, [&] { return settleGeneration_ != generation; })) {
+        const auto giveUpAt = quietSince + 30s;
+        // A waiter whose mutex is taken gives no signal when it is released: look again soon.
+        const auto lookAgainAt = state == Settledness::unsure ? Steady::now() + 1ms : giveUpAt;
+        if (!settleChanged_.wait_until(lock, std::min(lookAgainAt, giveUpAt),
+                                       [&] { return settleGeneration_ != generation; }) &&
+            Steady::now() >= giveUpAt) {
             std::fputs("VirtualClock::settle: queues did not settle within 30 s\n", stderr);
             std::abort();
         }

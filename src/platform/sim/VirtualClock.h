@@ -31,8 +31,9 @@ public:
 
     // Moves time forward by `seconds`, firing everything that falls due on the way.
     void advance(double seconds);
-    // Waits until every attached queue is idle (or waiting on this clock) and the calling
-    // thread's run loop has nothing left to run.
+    // Waits until every attached queue is idle (or waiting on this clock with its predicate
+    // still false) and the calling thread's run loop has nothing left to run. The caller must
+    // not hold the mutex of a queue's timed wait, here or in `advance`.
     void settle();
     // Moves the wall clock alone (a user setting the system clock); timers are unaffected.
     void shiftWallClock(double seconds);
@@ -41,8 +42,9 @@ public:
 
 private:
     struct Waiter;
+    enum class Settledness { settled, busy, unsure };
 
-    bool allSettled();
+    Settledness settledness();
 
     std::atomic<double> now_{0};
     std::atomic<double> wallOffset_;
@@ -52,6 +54,10 @@ private:
     std::map<TimerId, double> deadlines_;
     TimerId nextId_ = 1;
     std::set<ClockParticipant*> participants_;
+    // Timed waits of queues. A queue in one counts as settled only while its predicate is
+    // false: once it holds, the queue is about to resume and settling must wait for it.
+    std::mutex waitersMutex_;
+    std::set<Waiter*> waiters_;
 
     std::mutex settleMutex_;
     std::condition_variable settleChanged_;

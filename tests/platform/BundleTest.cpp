@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/PropertyValuePrinter.h"
+#include "platform/linux/ProcessBundle.h"
+#include "platform/sim/MemoryBundle.h"
+
+namespace clikora::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using linux::ProcessBundle;
+using Info = std::map<std::string, PropertyValue, std::less<>>;
+
+TEST(ProcessBundle, ParseInfoReadsEveryKindAndDropsNulls) {
+    const Info info = ProcessBundle::parseInfo(R"({
+        "CFBundleShortVersionString": "2.1",
+        "Build": 57,
+        "Negative": -4,
+        "Ratio": 0.5,
+        "Flag": true,
+        "Missing": null,
+        "List": [1, null, "two"],
+        "Nested": {"inner": {"deep": "x"}, "gone": null}
+    })");
+    const Info expected{
+        {"CFBundleShortVersionString", "2.1"},
+        {"Build", 57},
+        {"Negative", -4},
+        {"Ratio", 0.5},
+        {"Flag", true},
+        {"List", PropertyValue::Array{PropertyValue(1), PropertyValue("two")}},
+        {"Nested", PropertyValue::Dictionary{{"inner", PropertyValue::Dictionary{{"deep", "x"}}}}},
+    };
+    EXPECT_EQ(info, expected);
+}
+
+TEST(ProcessBundle, ParseInfoOfAnythingButAnObjectIsEmpty) {
+    for (const char* text : {"", "not json", "[1, 2]", "\"text\"", "{\"a\": 1", "null"}) {
+        EXPECT_TRUE(ProcessBundle::parseInfo(text).empty()) << text;
+    }
+}
+
+TEST(ProcessBundle, ParseInfoKeepsTheSignOfHugeNumbers) {
+    const Info info = ProcessBundle::parseInfo(R"({"Huge": 18446744073709551615})");
+    ASSERT_EQ(info.count("Huge"), 1u);
+    const auto number = info.at("Huge").numberValue();
+    ASSERT_TRUE(number);
+    EXPECT_GT(*number, 1e19);
+}
+
+class ProcessBundleTest : public ::testing::Test {
+  protected:
+    ProcessBundleTest() {
+        std::string pattern = ::testing::TempDir() + "clikora-bundle-XXXXXX";
+        directory_ = ::mkdtemp(pattern.data());
+    }
+    ~ProcessBundleTest() override {
+        std::error_code error;
+        fs::remove_all(directory_, error);
+    }
+    void write(const std::string& name, const std::string& contents) {
+        std::ofstream(directory_ / name) << contents;
+    }
+    fs::path directory_;
+};
+
+TEST_F(ProcessBundleTest, ReadsInformationAndResourcesFromItsFolder) {
+    write("Info.json", R"({"CFBundleVersion": "57", "PostHogHost": 3})");
+    write("DeviceCatalog.json", "{}");
+    fs::create_directory(directory_ / "Folder.json");
+    const ProcessBundle bundle(directory_);
+    EXPECT_EQ(bundle.resourcesPath(), directory_);
+    EXPECT_EQ(bundle.infoValue("CFBundleVersion"), PropertyValue("57"));
+    EXPECT_EQ(bundle.infoValue("PostHogHost"), PropertyValue(3));
+    EXPECT_FALSE(bundle.infoValue("CFBundleShortVersionString"));
+    EXPECT_EQ(bundle.resourcePath("DeviceCatalog", "json"), directory_ / "DeviceCatalog.json");
+    EXPECT_FALSE(bundle.resourcePath("DeviceCatalog", "plist"));
+    EXPECT_FALSE(bundle.resourcePath("Folder", "json"));  // only regular files
+    EXPECT_EQ(bundle.operatingSystemName(), "Linux");
+    EXPECT_FALSE(bundle.operatingSystemVersionString().empty());
+}
+
+TEST_F(ProcessBundleTest, WithoutInformationFileThereAreNoKeys) {
+    const ProcessBundle bundle(directory_ / "missing");
+    EXPECT_FALSE(bundle.infoValue("CFBundleVersion"));
+    write("Info.json", "{ broken");
+    EXPECT_FALSE(ProcessBundle(directory_).infoValue("CFBundleVersion"));
+}
+
+TEST_F(ProcessBundleTest, ResourcesFolderCanBeSetByTheEnvironment) {
+    write("Info.json", R"({"CFBundleShortVersionString": "9.9"})");
+    ::setenv("CLIKORA_RESOURCES_DIR", directory_.c_str(), 1);
+    const ProcessBundle bundle;
+    ::unsetenv("CLIKORA_RESOURCES_DIR");
+    EXPECT_EQ(bundle.resourcesPath(), directory_);
+    EXPECT_EQ(bundle.infoValue("CFBundleShortVersionString"), PropertyValue("9.9"));
+    // Otherwise the folder next to the executable.
+    EXPECT_EQ(ProcessBundle().resourcesPath().filename(), "resources");
+}
+
+TEST_F(ProcessBundleTest, EnvironmentIsTheProcessEnvironment) {
+    const ProcessBundle bundle(directory_);
+    ::setenv("CLIKORA_TEST_VARIABLE", "  value ", 1);
+    EXPECT_EQ(bundle.environmentValue("CLIKORA_TEST_VARIABLE"), "  value ");
+    ::setenv("CLIKORA_TEST_VARIABLE", "", 1);
+    EXPECT_EQ(bundle.environmentValue("CLIKORA_TEST_VARIABLE"), "");
+    ::unsetenv("CLIKORA_TEST_VARIABLE");
+    EXPECT_FALSE(bundle.environmentValue("CLIKORA_TEST_VARIABLE"));
+}
+
+TEST(ProcessBundle, ShippedInformationKeysAreText) {
+    // The configuration reads these keys only as text; a number would be ignored.
+    const ProcessBundle bundle(fs::path(CLIKORA_TEST_FIXTURES) / ".." / ".." / "resources");
+    for (const char* key : {"CFBundleShortVersionString", "CFBundleVersion", "PostHogProjectToken",
+                            "PostHogHost", "PostHogProjectID"}) {
+        const auto value = bundle.infoValue(key);
+        ASSERT_TRUE(value) << key;
+        EXPECT_TRUE(value->isString()) << key;
+    }
+}
+
+TEST(MemoryBundle, AnswersWhatTheTestSets) {
+    sim::MemoryBundle bundle;
+    EXPECT_FALSE(bundle.infoValue("Key"));
+    EXPECT_FALSE(bundle.environmentValue("HOME"));  // not the real environment
+    bundle.setInfo("Key", 1);
+    bundle.setInfo("Key", "text");
+    bundle.setEnvironment("NAME", "value");
+    bundle.setOperatingSystemVersion("Test OS 2");
+    bundle.setResourcesPath("/nowhere");
+    EXPECT_EQ(bundle.infoValue("Key"), PropertyValue("text"));
+    EXPECT_EQ(bundle.environmentValue("NAME"), "value");
+    EXPECT_EQ(bundle.operatingSystemVersionString(), "Test OS 2");
+    EXPECT_EQ(bundle.operatingSystemName(), "Linux");
+    EXPECT_EQ(bundle.resourcesPath(), fs::path("/nowhere"));
+    EXPECT_FALSE(bundle.resourcePath("Info", "json"));
+    bundle.removeInfo("Key");
+    bundle.unsetEnvironment("NAME");
+    EXPECT_FALSE(bundle.infoValue("Key"));
+    EXPECT_FALSE(bundle.environmentValue("NAME"));
+}
+
+}  // namespace
+}  // namespace clikora::platform
