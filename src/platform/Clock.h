@@ -17,8 +17,10 @@ public:
     virtual ~ClockParticipant() = default;
     // True when nothing is queued or running, or when the running work waits on the clock.
     virtual bool isSettled() const = 0;
-    // Runs what is due when the calling thread owns this participant; true when it ran anything.
-    virtual bool drainIfOwnedByCurrentThread() = 0;
+    // True for a run loop of the calling thread, which a virtual clock drains itself.
+    virtual bool isOwnedByCurrentThread() const { return false; }
+    // Runs what is queued now; called only by the owning thread. True when it ran anything.
+    virtual bool drain() { return false; }
 };
 
 // Every "now", every delay and every timed wait of the program goes through a clock, so that

@@ -37,7 +37,6 @@ public:
 
     // ClockParticipant
     bool isSettled() const override;
-    bool drainIfOwnedByCurrentThread() override { return false; }
     // Set by a virtual clock while this queue's work waits for it.
     void setWaitingOnClock(bool waiting);
 

@@ -52,10 +52,9 @@ void ThreadRunLoop::run() {
 }
 
 void ThreadRunLoop::stop() {
-    {
-        std::lock_guard guard(mutex_);
-        stopRequested_ = true;
-    }
+    // Notify under the lock: once the loop sees the request it may return and be destroyed.
+    std::lock_guard guard(mutex_);
+    stopRequested_ = true;
     wake_.notify_all();
 }
 
@@ -76,7 +75,5 @@ bool ThreadRunLoop::isSettled() const {
     std::lock_guard guard(mutex_);
     return work_.empty();
 }
-
-bool ThreadRunLoop::drainIfOwnedByCurrentThread() { return isCurrent() && runPending(); }
 
 }  // namespace clikora::platform

@@ -34,7 +34,8 @@ public:
 
     // ClockParticipant
     bool isSettled() const override;
-    bool drainIfOwnedByCurrentThread() override;
+    bool isOwnedByCurrentThread() const override { return isCurrent(); }
+    bool drain() override { return runPending(); }
 
 private:
     Clock& clock_;

@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 
@@ -42,11 +43,15 @@ std::int64_t textInteger(const std::string& text) {
     return value;
 }
 
+// The leading decimal number, independent of the process's locale (a comma-decimal locale must
+// not turn "0.5" into 0).
 double textDouble(const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(begin, &end);
-    return end == begin ? 0.0 : value;
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < text.size() && text[i] == '+') ++i;
+    double value = 0;
+    const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    return result.ec == std::errc() ? value : 0.0;
 }
 
 }  // namespace

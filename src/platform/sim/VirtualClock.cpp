@@ -168,14 +168,16 @@ void VirtualClock::settle() {
             quietSince = Steady::now();
         }
         bool ranSomething = false;
-        std::vector<ClockParticipant*> participants;
+        // Only this thread's own run loop is drained here; it cannot go away while we use it,
+        // unlike queues owned by other threads.
+        std::vector<ClockParticipant*> owned;
         {
             std::lock_guard guard(mutex_);
-            participants.assign(participants_.begin(), participants_.end());
+            for (auto* participant : participants_) {
+                if (participant->isOwnedByCurrentThread()) owned.push_back(participant);
+            }
         }
-        for (auto* participant : participants) {
-            ranSomething = participant->drainIfOwnedByCurrentThread() || ranSomething;
-        }
+        for (auto* participant : owned) ranSomething = participant->drain() || ranSomething;
         if (ranSomething) continue;
         const Settledness state = settledness();
         if (state == Settledness::settled) return;
