@@ -160,6 +160,10 @@ struct Failure {
     bool reachesServer;
 };
 
+void PrintTo(const Failure& failure, std::ostream* out) {
+    *out << failure.name;
+}
+
 class PostHogTrackerFailureTest : public PostHogTrackerTest,
                                   public ::testing::WithParamInterface<Failure> {
   protected:

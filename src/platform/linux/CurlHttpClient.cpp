@@ -1,6 +1,9 @@
 #include "platform/linux/CurlHttpClient.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +120,13 @@ bool CurlHttpClient::canParseUrl(std::string_view text) const {
 }
 
 void CurlHttpClient::threadMain() {
+    // A write to a connection the peer has closed raises SIGPIPE in the writing thread, which
+    // would end the process; blocked here it stays pending and harmless.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
     auto* multi = static_cast<CURLM*>(multi_);
     for (;;) {
         std::deque<std::unique_ptr<Transfer>> arrived;
