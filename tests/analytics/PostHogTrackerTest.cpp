@@ -129,6 +129,7 @@ TEST_F(PostHogTrackerTest, TheTwentiethEventSendsAtOnce) {
     clock.settle();
     EXPECT_EQ(http.started(), 2u);
     EXPECT_EQ(eventNames(batch(2)), numbered("a", 0, 20));
+    settleAnswers();
 
     captureAll(numbered("b", 0, 19));
     clock.advance(0.99);
@@ -158,6 +159,7 @@ struct Failure {
     // Breaks the way to the server: given the server, the bundle and a host that refuses.
     std::function<void(LoopbackServer&, platform::sim::MemoryBundle&, const std::string&)> apply;
     bool reachesServer;
+    bool answered;  // the lost batch's request ends before the next events
 };
 
 void PrintTo(const Failure& failure, std::ostream* out) {
@@ -173,8 +175,7 @@ class PostHogTrackerFailureTest : public PostHogTrackerTest,
 // A lost batch does not stop the client: the next events go out as usual.
 TEST_P(PostHogTrackerFailureTest, LaterBatchesAreSentAfterAFailedOne) {
     const Failure& failure = GetParam();
-    tracker->setup();
-    ASSERT_TRUE(server.waitForRequests(1));
+    startUp();
 
     const std::string goodHost = server.baseUrl();
     failure.apply(server, bundle, refusing.baseUrl());
@@ -185,6 +186,8 @@ TEST_P(PostHogTrackerFailureTest, LaterBatchesAreSentAfterAFailedOne) {
         EXPECT_EQ(eventNames(batch(2)), (std::vector<std::string>{"lost_1", "lost_2", "lost_3"}));
         ++expected;
     }
+    // An answer restarts the delay of what is queued by then: let it come first.
+    if (failure.answered) settleAnswers();
 
     bundle.setInfo("PostHogHost", goodHost);
     server.setStatus(200);
@@ -198,20 +201,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Failure{"server error",
                 [](LoopbackServer& server, auto&, const std::string&) { server.setStatus(500); },
-                true},
+                true, true},
         // Answered in 60 s at the earliest: the client does not wait for it.
         Failure{"no answer",
                 [](LoopbackServer& server, auto&, const std::string&) { server.holdResponses(); },
-                true},
+                true, false},
         Failure{"connection refused",
                 [](LoopbackServer&, platform::sim::MemoryBundle& bundle,
                    const std::string& refusing) { bundle.setInfo("PostHogHost", refusing); },
-                false},
+                false, true},
         Failure{"host that is no URL",
                 [](LoopbackServer&, platform::sim::MemoryBundle& bundle, const std::string&) {
                     bundle.setInfo("PostHogHost", "not a url");
                 },
-                false}),
+                false, true}),
     [](const ::testing::TestParamInfo<Failure>& info) {
         std::string name = info.param.name;
         for (char& c : name) {
