@@ -1,0 +1,207 @@
+#include "platform/linux/CurlHttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "analytics/LoopbackServer.h"
+#include "platform/SerialQueue.h"
+#include "platform/sim/VirtualClock.h"
+
+namespace clikora {
+namespace {
+
+using platform::HttpRequest;
+using platform::HttpResponse;
+using platform::linux::CurlHttpClient;
+using testing::LoopbackServer;
+using testing::ReservedPort;
+
+// The completions of one request: what they were given and where they ran.
+struct Outcome {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<HttpResponse> response;
+    int calls = 0;
+    platform::SerialQueue* ranOn = nullptr;
+
+    platform::HttpClient::Completion completion() {
+        return [this](const HttpResponse& answer) {
+            {
+                std::lock_guard guard(mutex);
+                response = answer;
+                ++calls;
+                ranOn = platform::SerialQueue::current();
+            }
+            changed.notify_all();
+        };
+    }
+
+    // Real time: the answer comes from the network.
+    bool wait(double seconds = 10.0) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                [&] { return calls > 0; });
+    }
+};
+
+HttpRequest jsonRequest(std::string url, std::string body = "{}") {
+    HttpRequest request;
+    request.url = std::move(url);
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = std::move(body);
+    return request;
+}
+
+TEST(CurlHttpClient, PostsTheBodyAndHeadersAndAnswersOnTheGivenQueue) {
+    LoopbackServer server;
+    platform::sim::VirtualClock clock;
+    platform::SerialQueue queue("test.http", clock);
+    Outcome outcome;
+    CurlHttpClient client;
+
+    HttpRequest request = jsonRequest(server.baseUrl() + "/batch/", R"({"a":[1,2]})");
+    request.headers.emplace_back("X-Trace", "7");
+    client.post(request, &queue, outcome.completion());
+
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(outcome.response->status, 200);
+    EXPECT_EQ(outcome.response->body, "{}");
+    EXPECT_EQ(outcome.response->error, "");
+    EXPECT_EQ(outcome.ranOn, &queue);
+
+    ASSERT_EQ(server.requestCount(), 1u);
+    const auto received = server.requests().front();
+    EXPECT_EQ(received.method, "POST");
+    EXPECT_EQ(received.path, "/batch/");
+    EXPECT_EQ(received.header("Content-Type"), "application/json");
+    EXPECT_EQ(received.header("X-Trace"), "7");
+    EXPECT_EQ(received.body, R"({"a":[1,2]})");
+}
+
+TEST(CurlHttpClient, EveryFailureIsAnAnswer) {
+    LoopbackServer server;
+    ReservedPort refusing(false);
+    struct Case {
+        const char* name;
+        std::string url;
+        int serverStatus;
+        std::optional<int> status;
+    };
+    const Case cases[] = {
+        {"server error", server.baseUrl() + "/batch/", 500, 500},
+        {"not found", server.baseUrl() + "/batch/", 404, 404},
+        {"refused connection", refusing.baseUrl() + "/batch/", 200, std::nullopt},
+        {"malformed URL", "http://[::1/batch/", 200, std::nullopt},
+        {"no scheme", "not a url/batch/", 200, std::nullopt},
+        {"other protocol", "file:///etc/hostname", 200, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setStatus(c.serverStatus);
+        Outcome outcome;
+        {
+            CurlHttpClient client;
+            client.post(jsonRequest(c.url), nullptr, outcome.completion());
+            ASSERT_TRUE(outcome.wait());
+        }
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_EQ(outcome.response->status, c.status);
+        EXPECT_EQ(outcome.response->error.empty(), c.status.has_value()) << outcome.response->error;
+    }
+}
+
+TEST(CurlHttpClient, RefusesHeadersThatCarryLineBreaks) {
+    LoopbackServer server;
+    Outcome refused;
+    Outcome accepted;
+    CurlHttpClient client;
+
+    HttpRequest smuggling = jsonRequest(server.baseUrl() + "/batch/", "first");
+    smuggling.headers.emplace_back("X-Note", "a\r\nX-Injected: b");
+    client.post(smuggling, nullptr, refused.completion());
+    ASSERT_TRUE(refused.wait());
+    EXPECT_FALSE(refused.response->status.has_value());
+    EXPECT_FALSE(refused.response->error.empty());
+
+    // A later request goes through, and it is the only one the server saw.
+    client.post(jsonRequest(server.baseUrl() + "/batch/", "second"), nullptr,
+                accepted.completion());
+    ASSERT_TRUE(accepted.wait());
+    EXPECT_EQ(accepted.response->status, 200);
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requests().front().body, "second");
+}
+
+TEST(CurlHttpClient, ARequestWithoutAnAnswerTimesOut) {
+    ReservedPort silent(true);
+    Outcome outcome;
+    CurlHttpClient client;
+
+    HttpRequest request = jsonRequest(silent.baseUrl() + "/batch/");
+    request.timeout = 0.2;
+    client.post(request, nullptr, outcome.completion());
+
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_FALSE(outcome.response->status.has_value());
+    EXPECT_FALSE(outcome.response->error.empty());
+}
+
+TEST(CurlHttpClient, DestroyingTheClientEndsRequestsUnderWay) {
+    ReservedPort silent(true);
+    Outcome outcome;
+    auto client = std::make_unique<CurlHttpClient>();
+
+    client->post(jsonRequest(silent.baseUrl() + "/batch/"), nullptr, outcome.completion());
+    client.reset();
+
+    ASSERT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.response->status.has_value());
+    EXPECT_FALSE(outcome.response->error.empty());
+}
+
+TEST(CurlHttpClient, RequestsRunSideBySide) {
+    LoopbackServer server;
+    server.holdResponses();
+    constexpr std::size_t kCount = 5;
+    std::vector<std::unique_ptr<Outcome>> outcomes;
+    for (std::size_t i = 0; i < kCount; ++i) outcomes.push_back(std::make_unique<Outcome>());
+    CurlHttpClient client;
+
+    for (std::size_t i = 0; i < kCount; ++i) {
+        client.post(jsonRequest(server.baseUrl() + "/batch/", std::to_string(i)), nullptr,
+                    outcomes[i]->completion());
+    }
+    // Every request reaches the server while none has been answered.
+    ASSERT_TRUE(server.waitForRequests(kCount));
+    server.release();
+    for (auto& outcome : outcomes) {
+        ASSERT_TRUE(outcome->wait());
+        EXPECT_EQ(outcome->calls, 1);
+        EXPECT_EQ(outcome->response->status, 200);
+    }
+}
+
+TEST(CurlHttpClient, TellsWhichTextsAreUrls) {
+    CurlHttpClient client;
+    const std::pair<std::string, bool> cases[] = {
+        {"https://us.i.posthog.com/batch/", true},
+        {"http://127.0.0.1:8000//batch/", true},
+        {"https://eu.example.com/ingest/batch/", true},
+        {"", false},
+        {"/batch/", false},
+        {"not a url/batch/", false},
+        {"http://[::1/batch/", false},
+        {"http://exa mple.com/batch/", false},
+        {std::string("http://example.com\0/batch/", 26), false},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(client.canParseUrl(text), expected) << text;
+    }
+}
+
+}  // namespace
+}  // namespace clikora
