@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/LoginItem.h"
+
+namespace clikora::platform::linux {
+
+// The login item as an XDG autostart entry: "<autostart folder>/<bundle identifier>.desktop",
+// which desktop sessions start at login. Enabled while the entry exists and is not hidden or
+// switched off.
+class XdgLoginItem final : public LoginItem {
+  public:
+    XdgLoginItem(std::filesystem::path autostartFolder, std::string bundleIdentifier,
+                 std::string displayName, std::filesystem::path executable);
+
+    // $XDG_CONFIG_HOME/autostart when that is absolute, else ~/.config/autostart.
+    static std::filesystem::path defaultAutostartFolder();
+    // The running program, as the kernel reports it.
+    static std::filesystem::path currentExecutable();
+
+    bool isAvailable() const override { return true; }
+    Status status() const override;
+    std::optional<ServiceError> registerItem() override;
+    std::optional<ServiceError> unregisterItem() override;
+
+    const std::filesystem::path& entryPath() const { return entry_; }
+
+    // The entry's text, or none when the executable's path cannot be written into an Exec line.
+    static std::optional<std::string> desktopEntry(const std::string& displayName,
+                                                   const std::filesystem::path& executable);
+
+  private:
+    std::filesystem::path entry_;
+    std::string displayName_;
+    std::filesystem::path executable_;
+};
+
+}  // namespace clikora::platform::linux

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <mutex>
+#include <variant>
+#include <vector>
+
+#include "input/InputInterception.h"
+
+namespace clikora::testing {
+
+// Records what the settings store asks of input interception, in order.
+class RecordingInterceptor final : public InputInterception {
+  public:
+    struct Start {
+        InputConfiguration configuration;
+    };
+    struct Stop {};
+    struct StartDetection {};
+    struct StopDetection {};
+    using Call = std::variant<Start, Stop, StartDetection, StopDetection>;
+
+    void start(const InputConfiguration& configuration) override {
+        calls.push_back(Start{configuration});
+    }
+    void stop() override { calls.push_back(Stop{}); }
+    void startDetection(DetectionCallback completion) override {
+        detection = std::move(completion);
+        calls.push_back(StartDetection{});
+    }
+    void stopDetection() override {
+        detection = nullptr;
+        calls.push_back(StopDetection{});
+    }
+    void setActivityHandler(ActivityHandler handler) override {
+        activityHandler = std::move(handler);
+    }
+
+    std::size_t count(std::size_t index) const {
+        std::size_t n = 0;
+        for (const auto& call : calls) n += call.index() == index;
+        return n;
+    }
+    std::size_t startCount() const { return count(0); }
+    std::size_t stopCount() const { return count(1); }
+    const InputConfiguration& lastStart() const {
+        for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+            if (auto* start = std::get_if<Start>(&*it)) return start->configuration;
+        }
+        throw std::logic_error("no start");
+    }
+
+    std::vector<Call> calls;
+    ActivityHandler activityHandler;
+    DetectionCallback detection;
+};
+
+}  // namespace clikora::testing
