@@ -1,9 +1,8 @@
 #include "platform/linux/FileUserDefaults.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/linux/AtomicFile.h"
 
-#include <cerrno>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -159,20 +158,6 @@ std::optional<PropertyValue> fromJson(const json& j) {
     }
 }
 
-bool writeAll(int fd, const std::string& contents) {
-    const char* p = contents.data();
-    std::size_t left = contents.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= std::size_t(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -319,37 +304,9 @@ void FileUserDefaults::writerMain() {
 }
 
 bool FileUserDefaults::writeFile(const std::string& contents) {
-    std::error_code error;
-    fs::create_directories(path_.parent_path(), error);
-    fs::path temporary = path_;
-    temporary += ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::fprintf(stderr, "Could not write settings to %s: %s\n", temporary.c_str(),
-                     std::strerror(errno));
+    if (auto failure = writeFileAtomically(path_, contents, 0600, options_.beforeReplace)) {
+        std::fprintf(stderr, "Could not write settings: %s\n", failure->c_str());
         return false;
-    }
-    const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ::close(fd);
-    if (!written) {
-        std::fprintf(stderr, "Could not write settings to %s: %s\n", temporary.c_str(),
-                     std::strerror(savedErrno));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (options_.beforeReplace) options_.beforeReplace();
-    if (::rename(temporary.c_str(), path_.c_str()) != 0) {
-        std::fprintf(stderr, "Could not replace settings file %s: %s\n", path_.c_str(),
-                     std::strerror(errno));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    if (const int dir = ::open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     return true;
 }
