@@ -17,30 +17,38 @@ namespace clikora::testing {
 // the queue as settled meanwhile and time can move.
 class QueueLatch {
   public:
-    QueueLatch(platform::SerialQueue& queue, platform::Clock& clock) : queue_(queue) {
-        queue.async([this, &clock] {
-            std::unique_lock lock(mutex_);
-            clock.waitFor(lock, changed_, 1e9, [this] { return released_; });
+    QueueLatch(platform::SerialQueue& queue, platform::Clock& clock)
+        : queue_(queue), state_(std::make_shared<State>()) {
+        // The task shares the state: it may still be waking when the latch is gone.
+        queue.async([state = state_, &clock] {
+            std::unique_lock lock(state->mutex);
+            clock.waitFor(lock, state->changed, 1e9, [&] { return state->released; });
         });
     }
     ~QueueLatch() { release(); }
+    QueueLatch(const QueueLatch&) = delete;
+    QueueLatch& operator=(const QueueLatch&) = delete;
 
     void release() {
         {
-            std::lock_guard guard(mutex_);
-            if (released_) return;
-            released_ = true;
+            std::lock_guard guard(state_->mutex);
+            if (state_->released) return;
+            state_->released = true;
             // Busy from now on, so that settling waits for what the queue does next.
             queue_.setWaitingOnClock(false);
         }
-        changed_.notify_all();
+        state_->changed.notify_all();
     }
 
   private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+    };
+
     platform::SerialQueue& queue_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool released_ = false;
+    std::shared_ptr<State> state_;
 };
 
 // The engine behind a scroll tap of the simulated window server, as the interceptor places it:

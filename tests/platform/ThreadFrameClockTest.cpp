@@ -8,19 +8,14 @@
 namespace clikora::platform::linux {
 namespace {
 
+// The clock's thread is a participant of the virtual clock: advancing waits for its frames,
+// and the frames' posts to the test's run loop are drained by the same step.
 class ThreadFrameClockTest : public ::testing::Test {
-  protected:
+protected:
     static constexpr double kPeriod = 0.02;
 
     ThreadFrameClockTest() {
         frames.setFrameCallback([this] { mainLoop.post([this] { ++count; }); });
-    }
-
-    // Moves time by one period and waits for the frame it brings.
-    bool nextFrame() {
-        const int expected = count + 1;
-        clock.advance(kPeriod);
-        return mainLoop.runUntil([&] { return count == expected; });
     }
 
     sim::VirtualClock clock;
@@ -30,20 +25,31 @@ class ThreadFrameClockTest : public ::testing::Test {
 };
 
 TEST_F(ThreadFrameClockTest, TicksOncePerPeriodOfItsClockWhileRunning) {
-    EXPECT_FALSE(frames.isRunning());
+    clock.advance(kPeriod);
+    EXPECT_EQ(count, 0);  // not started
     ASSERT_TRUE(frames.start());
     EXPECT_TRUE(frames.isRunning());
     EXPECT_TRUE(frames.start());  // already running: nothing changes
-    for (int i = 1; i <= 3; ++i) {
-        ASSERT_TRUE(nextFrame());
-        EXPECT_EQ(count, i);
-    }
+
+    clock.advance(kPeriod / 2);
+    EXPECT_EQ(count, 0);
+    clock.advance(kPeriod / 2);
+    EXPECT_EQ(count, 1);
+    clock.advance(5 * kPeriod);
+    EXPECT_EQ(count, 6);
+
     frames.stop();
     EXPECT_FALSE(frames.isRunning());
+    clock.advance(3 * kPeriod);
+    EXPECT_EQ(count, 6);
 
+    // A new start counts its first period from now.
+    clock.advance(kPeriod / 2);
     ASSERT_TRUE(frames.start());
-    ASSERT_TRUE(nextFrame());
-    EXPECT_EQ(count, 4);
+    clock.advance(kPeriod * 0.9);
+    EXPECT_EQ(count, 6);
+    clock.advance(kPeriod * 0.1);
+    EXPECT_EQ(count, 7);
 }
 
 TEST_F(ThreadFrameClockTest, AFrameMayStopItsOwnClock) {
@@ -52,7 +58,8 @@ TEST_F(ThreadFrameClockTest, AFrameMayStopItsOwnClock) {
         mainLoop.post([this] { ++count; });
     });
     ASSERT_TRUE(frames.start());
-    ASSERT_TRUE(nextFrame());
+    clock.advance(3 * kPeriod);
+    EXPECT_EQ(count, 1);
     EXPECT_FALSE(frames.isRunning());
 }
 
