@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SmoothScrollTestSupport.h"
+#include "platform/linux/ThreadFrameClock.h"
 
 namespace clikora {
 namespace {
@@ -541,6 +542,41 @@ TEST_F(SmoothScrollEngineTest, PrepareMakesTheFrameClockOnceWithoutStartingIt) {
     EXPECT_FALSE(frames->isRunning());
     ASSERT_TRUE(scroll(10));
     EXPECT_EQ(server.frameClockRequests(), 1);
+}
+
+// The same glide on a frame clock with a thread of its own: frames, the end of the motion and
+// a stop from the taps' thread cross threads as they do in the program.
+TEST_F(SmoothScrollEngineTest, OnAFrameThreadTheGlideIsTheSameAndEndsOnThatThread) {
+    std::vector<double> manual;
+    {
+        SmoothScrollWorld reference;
+        reference.scroll(10);
+        for (int k = 0; k < 40; ++k) reference.frame();
+        for (const auto& d : reference.synthetic()) manual.push_back(pointY(d));
+    }
+
+    auto threaded = std::make_shared<platform::linux::ThreadFrameClock>(clock, 60.0);
+    server.setFrameClock(threaded);
+    ASSERT_TRUE(scroll(10));
+    clock.advance(40 * kFrame);
+    std::vector<double> outputs;
+    for (const auto& d : newSynthetic()) outputs.push_back(pointY(d));
+    ASSERT_EQ(outputs.size(), manual.size());
+    for (std::size_t i = 0; i < outputs.size(); ++i) EXPECT_NEAR(outputs[i], manual[i], 1e-9);
+    EXPECT_FALSE(threaded->isRunning());
+    EXPECT_EQ(engine.motionState().phase, Phase::idle);
+
+    // A stop from this thread while the frame thread glides.
+    ASSERT_TRUE(scroll(10));
+    clock.advance(5 * kFrame);
+    ASSERT_TRUE(threaded->isRunning());
+    newSynthetic();
+    engine.stop();
+    clock.advance(10 * kFrame);
+    const auto closing = newSynthetic();
+    ASSERT_EQ(closing.size(), 1u);
+    EXPECT_TRUE(isBoundary(closing[0]));
+    EXPECT_FALSE(threaded->isRunning());
 }
 
 TEST(SmoothScrollEngineSharedTest, TheInstalledEngineIsSharedUntilItGoes) {
