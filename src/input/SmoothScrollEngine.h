@@ -95,6 +95,8 @@ class SmoothScrollEngine {
     static constexpr double trackingEndAdvance = 0.04;
     static constexpr double momentumEndDelay = 0.13;
 
+    // `services` and `clock` must outlive the engine: deliveries still queued when it goes are
+    // made on the way out.
     SmoothScrollEngine(platform::EventServices& services, platform::Clock& clock);
     ~SmoothScrollEngine();
     SmoothScrollEngine(const SmoothScrollEngine&) = delete;

@@ -73,7 +73,7 @@ TEST_F(SmoothScrollEngineTest, OneNotchGlidesThroughTrackingAndMomentumToItsEnd)
         phases.push_back(engine.motionState().phase);
     }
 
-    // The figures of the design, which are rounded to two places.
+    // Reference figures, rounded to two places.
     const double expectedDeltas[] = {21.97, 18.23, 15.14, 12.56};
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(frameDeltas[i], expectedDeltas[i], 0.006) << i;
     EXPECT_TRUE(postsPerFrame[1].empty());  // the filter lags one frame
