@@ -1,0 +1,424 @@
+#include "input/SmoothScrollEngine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "settings/Config.h"
+
+namespace clikora {
+
+using platform::Event;
+using platform::EventField;
+using Phase = SmoothScrollPhase;
+using Transition = SmoothScrollPhaseTransition;
+
+namespace {
+
+std::atomic<SmoothScrollEngine*> gShared{nullptr};
+
+// A value another program put into the event may be anything; one that is not finite would
+// poison the motion for good (the glide would never end), so it counts as no input.
+bool usable(double value) {
+    return value != 0 && std::isfinite(value);
+}
+
+}  // namespace
+
+SmoothScrollAxisData SmoothScrollInput::axisData(const Event& event, SmoothScrollAxis axis) {
+    const bool y = axis == SmoothScrollAxis::y;
+    const double point = event.doubleValue(y ? EventField::scrollPointDeltaAxis1
+                                             : EventField::scrollPointDeltaAxis2);
+    if (usable(point)) return {true, point};
+    const double fixed = event.doubleValue(y ? EventField::scrollFixedPtDeltaAxis1
+                                             : EventField::scrollFixedPtDeltaAxis2);
+    if (usable(fixed)) return {true, fixed};
+    const auto line = static_cast<double>(
+        event.integerValue(y ? EventField::scrollDeltaAxis1 : EventField::scrollDeltaAxis2));
+    if (usable(line)) return {true, line};
+    return {};
+}
+
+SmoothScrollInput::SmoothScrollInput(const Event& event)
+    : y(axisData(event, SmoothScrollAxis::y)), x(axisData(event, SmoothScrollAxis::x)) {}
+
+SmoothScrollEngine::SmoothScrollEngine(platform::EventServices& services, platform::Clock& clock)
+    : services_(services),
+      clock_(clock),
+      dispatchContext_(services, clock),
+      speed_(Config::smoothScrollSpeed / Config::smoothScrollSpeedScale),
+      durationTransition_(Config::smoothScrollSensitivity) {}
+
+SmoothScrollEngine::~SmoothScrollEngine() {
+    std::shared_ptr<platform::FrameClock> link;
+    {
+        std::lock_guard guard(displayLinkLock_);
+        link = std::move(displayLink_);
+    }
+    if (link) {
+        link->stop();
+        link->setFrameCallback(nullptr);
+    }
+    SmoothScrollEngine* self = this;
+    gShared.compare_exchange_strong(self, nullptr);
+}
+
+SmoothScrollEngine& SmoothScrollEngine::shared() {
+    SmoothScrollEngine* engine = gShared.load();
+    if (!engine) {
+        std::fputs("SmoothScrollEngine::shared() used before the engine was installed\n", stderr);
+        std::abort();
+    }
+    return *engine;
+}
+
+void SmoothScrollEngine::setShared(SmoothScrollEngine* engine) {
+    gShared.store(engine);
+}
+
+// Offered events
+
+bool SmoothScrollEngine::isSyntheticSmoothEvent(const Event& event) const {
+    return event.integerValue(EventField::sourceUserData) == syntheticSmoothEventMarker;
+}
+
+bool SmoothScrollEngine::isTrackpad(const Event& event) {
+    return event.doubleValue(EventField::scrollMomentumPhase) != 0 ||
+           event.doubleValue(EventField::scrollPhase) != 0 ||
+           event.doubleValue(EventField::scrollCount) != 0;
+}
+
+double SmoothScrollEngine::normalized(double value, double threshold) {
+    const double magnitude = std::max(std::abs(value), threshold);
+    return value > 0 ? magnitude : -magnitude;
+}
+
+bool SmoothScrollEngine::handle(const Event& event, double speed, double durationTransition) {
+    if (isSyntheticSmoothEvent(event) || isTrackpad(event)) return false;
+
+    const SmoothScrollInput input(event);
+    double y = input.y.valid ? input.y.usableValue : 0;
+    double x = input.x.valid ? input.x.usableValue : 0;
+    if (y == 0 && x == 0) return false;
+    if (y != 0 && std::abs(y) < Config::smoothScrollStep)
+        y = normalized(y, Config::smoothScrollStep);
+    if (x != 0 && std::abs(x) < Config::smoothScrollStep)
+        x = normalized(x, Config::smoothScrollStep);
+
+    // Before the state lock: the context's lock is never taken first.
+    if (!dispatchContext_.capture(event)) return false;
+
+    {
+        std::lock_guard guard(stateLock_);
+        speed_ = std::max(0.1, speed / Config::smoothScrollSpeedScale);
+        durationTransition_ =
+            std::max(Config::smoothScrollMinDurationTransition,
+                     std::min(Config::smoothScrollMaxDurationTransition, durationTransition));
+
+        // A reversed (or newly started) axis drops what remained of the previous motion.
+        const auto accumulate = [&](double value, double previous, double& buffer,
+                                    double& current) {
+            if (value * previous <= 0) {
+                buffer = value * speed_;
+                current = 0;
+            } else {
+                buffer += value * speed_;
+            }
+        };
+        accumulate(y, delta_.y, buffer_.y, current_.y);
+        accumulate(x, delta_.x, buffer_.x, current_.x);
+        delta_ = {y, x};
+
+        const double now = clock_.absoluteSeconds();
+        const bool separated = manualInputEnded_ || lastManualEventTime_ <= 0 ||
+                               now - lastManualEventTime_ >= manualSeparationThreshold ||
+                               phase_ == Phase::idle || phase_ == Phase::leave ||
+                               phase_ == Phase::momentumEnd || phase_ == Phase::trackingEnd;
+        perform(planManualInput(separated), false, {0, 0});
+
+        lastManualEventTime_ = now;
+        manualInputEnded_ = false;
+        momentumActive_ = false;
+        momentumEndScheduledTime_.reset();
+        trackingEndScheduledTime_.reset();
+    }
+
+    const bool started = startDisplayLink();
+    if (!started) reset();
+    return started;
+}
+
+// Phase planning
+
+SmoothScrollPhasePlan SmoothScrollEngine::planManualInput(bool isSeparated) const {
+    SmoothScrollPhasePlan plan;
+    if (isSeparated) {
+        if (phase_ == Phase::momentumBegin || phase_ == Phase::momentumOngoing) {
+            plan.queue.push_back({Phase::momentumEnd, Phase::idle});
+        }
+        plan.queue.push_back({Phase::trackingBegin, Phase::trackingOngoing});
+    } else {
+        plan.target = Transition{Phase::trackingOngoing, std::nullopt};
+    }
+    return plan;
+}
+
+SmoothScrollPhasePlan SmoothScrollEngine::planManualInputEnded() const {
+    SmoothScrollPhasePlan plan;
+    if (phase_ == Phase::trackingBegin || phase_ == Phase::trackingOngoing) {
+        plan.target = Transition{Phase::trackingEnd, std::nullopt};
+    }
+    return plan;
+}
+
+SmoothScrollPhasePlan SmoothScrollEngine::planMomentumStart() const {
+    SmoothScrollPhasePlan plan;
+    if (phase_ == Phase::trackingEnd || phase_ == Phase::momentumEnd) {
+        plan.target = Transition{Phase::momentumBegin, Phase::momentumOngoing};
+    } else if (phase_ == Phase::momentumBegin) {
+        plan.target = Transition{Phase::momentumOngoing, std::nullopt};
+    }
+    return plan;
+}
+
+SmoothScrollPhasePlan SmoothScrollEngine::planMomentumOngoing() const {
+    SmoothScrollPhasePlan plan;
+    if (phase_ == Phase::momentumBegin) {
+        plan.target = Transition{Phase::momentumOngoing, std::nullopt};
+    }
+    return plan;
+}
+
+SmoothScrollPhasePlan SmoothScrollEngine::planMomentumFinish() const {
+    SmoothScrollPhasePlan plan;
+    switch (phase_) {
+        case Phase::trackingBegin:
+        case Phase::trackingOngoing:
+        case Phase::trackingEnd:
+            plan.target = Transition{Phase::trackingEnd, Phase::idle};
+            break;
+        case Phase::momentumBegin:
+        case Phase::momentumOngoing:
+            plan.target = Transition{Phase::momentumEnd, Phase::idle};
+            break;
+        default:
+            break;
+    }
+    return plan;
+}
+
+void SmoothScrollEngine::perform(const SmoothScrollPhasePlan& plan, bool emitTargetImmediately,
+                                 SmoothScrollPair delta) {
+    if (plan.isEmpty()) return;
+    for (const Transition& transition : plan.queue) emitPhase(transition, delta);
+    if (!plan.target) return;
+    if (emitTargetImmediately) {
+        emitPhase(*plan.target, delta);
+    } else {
+        apply(plan.target->phase, plan.target->autoAdvance);
+    }
+}
+
+void SmoothScrollEngine::apply(Phase phase, std::optional<Phase> autoAdvance) {
+    phase_ = phase;
+    pendingPhaseAfterDelivery_ = autoAdvance;
+}
+
+void SmoothScrollEngine::didDeliverFrame() {
+    if (pendingPhaseAfterDelivery_) {
+        phase_ = *pendingPhaseAfterDelivery_;
+        pendingPhaseAfterDelivery_.reset();
+    }
+}
+
+// Posting (state lock held)
+
+void SmoothScrollEngine::emitPhase(const Transition& transition, SmoothScrollPair delta) {
+    apply(transition.phase, transition.autoAdvance);
+    auto snapshot = dispatchContext_.preparePostingSnapshot();
+    if (!snapshot) {
+        didDeliverFrame();
+        return;
+    }
+    post(*snapshot, delta, std::nullopt, false);
+}
+
+bool SmoothScrollEngine::post(SmoothScrollPair delta, PhaseOverride phaseOverride,
+                              bool fallbackToCurrentPhase) {
+    auto snapshot = dispatchContext_.preparePostingSnapshot();
+    if (!snapshot) return false;
+    return post(*snapshot, delta, phaseOverride, fallbackToCurrentPhase);
+}
+
+bool SmoothScrollEngine::post(SmoothScrollDispatchContext::PostingSnapshot& snapshot,
+                              SmoothScrollPair delta, PhaseOverride phaseOverride,
+                              bool /*fallbackToCurrentPhase*/) {
+    Event& event = snapshot.event;
+    // Phase fields stay as the template had them (0) unless trackpad gestures are simulated.
+    if constexpr (simulateTrackpadEvents) {
+        if (phaseOverride) {
+            event.setDoubleValue(EventField::scrollPhase, phaseOverride->first);
+            event.setDoubleValue(EventField::scrollMomentumPhase, phaseOverride->second);
+        }
+    } else {
+        (void)phaseOverride;
+    }
+    event.setDoubleValue(EventField::scrollPointDeltaAxis1, delta.y);
+    event.setDoubleValue(EventField::scrollPointDeltaAxis2, delta.x);
+    event.setDoubleValue(EventField::scrollIsContinuous, 1.0);
+    event.setIntegerValue(EventField::sourceUserData, syntheticSmoothEventMarker);
+    dispatchContext_.enqueue(std::move(snapshot));
+    didDeliverFrame();
+    return true;
+}
+
+// Frames
+
+void SmoothScrollEngine::prepare() {
+    std::lock_guard guard(displayLinkLock_);
+    if (!displayLink_) createDisplayLink();
+}
+
+void SmoothScrollEngine::createDisplayLink() {
+    displayLink_ = services_.createFrameClock();
+    if (displayLink_) displayLink_->setFrameCallback([this] { processFrame(); });
+}
+
+bool SmoothScrollEngine::startDisplayLink() {
+    std::lock_guard guard(displayLinkLock_);
+    if (!displayLink_) createDisplayLink();
+    if (!displayLink_) return false;
+    if (!displayLink_->isRunning() && !displayLink_->start()) {
+        // A clock that is handed out again must not call into an engine that let it go.
+        displayLink_->setFrameCallback(nullptr);
+        displayLink_.reset();
+        return false;
+    }
+    return true;
+}
+
+void SmoothScrollEngine::processFrame() {
+    std::optional<Phase> end;
+    {
+        std::lock_guard guard(stateLock_);
+        const SmoothScrollPair frameDelta{(buffer_.y - current_.y) * durationTransition_,
+                                          (buffer_.x - current_.x) * durationTransition_};
+        current_.y += frameDelta.y;
+        current_.x += frameDelta.x;
+        const SmoothScrollPair filtered = filter_.fill(frameDelta);
+        const double now = clock_.absoluteSeconds();
+
+        if (!manualInputEnded_ && lastManualEventTime_ > 0 &&
+            now - lastManualEventTime_ > manualContinuationThreshold) {
+            perform(planManualInputEnded(), true, {0, 0});
+            manualInputEnded_ = true;
+            if (!trackingEndScheduledTime_) trackingEndScheduledTime_ = now + trackingEndAdvance;
+        }
+
+        const double remaining =
+            std::max(std::abs(buffer_.y - current_.y), std::abs(buffer_.x - current_.x));
+        const double deadZone = Config::smoothScrollDeadZone;
+
+        if (manualInputEnded_ && remaining > deadZone) {
+            if (!momentumActive_) {
+                perform(planMomentumStart(), false, {0, 0});
+                momentumActive_ = true;
+            } else {
+                perform(planMomentumOngoing(), false, {0, 0});
+            }
+            momentumEndScheduledTime_.reset();
+            trackingEndScheduledTime_.reset();
+        } else if (momentumActive_ && remaining <= deadZone) {
+            if (!momentumEndScheduledTime_) momentumEndScheduledTime_ = now + momentumEndDelay;
+        } else {
+            momentumEndScheduledTime_.reset();
+            momentumActive_ = false;
+        }
+
+        const double frameMax = std::max(std::abs(filtered.y), std::abs(filtered.x));
+        if (frameMax > deadZone) post(filtered, std::nullopt);
+
+        if (momentumEndScheduledTime_ && momentumActive_ && *momentumEndScheduledTime_ <= now) {
+            momentumEndScheduledTime_.reset();
+            momentumActive_ = false;
+            trackingEndScheduledTime_.reset();
+            end = Phase::momentumEnd;
+        } else if (manualInputEnded_ && !momentumActive_ && remaining <= deadZone) {
+            if (trackingEndScheduledTime_ && *trackingEndScheduledTime_ <= now &&
+                frameMax <= deadZone) {
+                trackingEndScheduledTime_.reset();
+                end = Phase::trackingEnd;
+            }
+        } else {
+            trackingEndScheduledTime_.reset();
+        }
+    }
+    if (end) stop(*end);
+}
+
+// Ending
+
+void SmoothScrollEngine::stop() {
+    stop(Phase::momentumEnd);
+}
+
+void SmoothScrollEngine::stop(Phase phase) {
+    std::shared_ptr<platform::FrameClock> link;
+    {
+        std::lock_guard guard(displayLinkLock_);
+        link = displayLink_;
+    }
+    if (link && link->isRunning()) link->stop();
+
+    dispatchContext_.advanceGeneration();
+
+    std::lock_guard guard(stateLock_);
+    perform(phase == Phase::momentumEnd ? planMomentumFinish() : planManualInputEnded(), true,
+            {0, 0});
+    manualInputEnded_ = true;
+    momentumActive_ = false;
+    momentumEndScheduledTime_.reset();
+    trackingEndScheduledTime_.reset();
+    resetUnlocked();
+}
+
+void SmoothScrollEngine::reset() {
+    dispatchContext_.invalidateAll();
+    std::lock_guard guard(stateLock_);
+    resetUnlocked();
+}
+
+void SmoothScrollEngine::resetUnlocked() {
+    dispatchContext_.clearContext();
+    current_ = {};
+    delta_ = {};
+    buffer_ = {};
+    filter_.reset();
+    phase_ = Phase::idle;
+    pendingPhaseAfterDelivery_.reset();
+    manualInputEnded_ = true;
+    momentumActive_ = false;
+    lastManualEventTime_ = 0;
+    momentumEndScheduledTime_.reset();
+    trackingEndScheduledTime_.reset();
+}
+
+SmoothScrollEngine::MotionState SmoothScrollEngine::motionState() const {
+    std::lock_guard guard(stateLock_);
+    return MotionState{current_,
+                       delta_,
+                       buffer_,
+                       speed_,
+                       durationTransition_,
+                       phase_,
+                       pendingPhaseAfterDelivery_,
+                       lastManualEventTime_,
+                       manualInputEnded_,
+                       momentumActive_,
+                       momentumEndScheduledTime_,
+                       trackingEndScheduledTime_};
+}
+
+}  // namespace clikora
