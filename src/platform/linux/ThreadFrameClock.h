@@ -33,7 +33,6 @@ class ThreadFrameClock final : public FrameClock, public ClockParticipant {
 
     // ClockParticipant: settled while stopped or waiting for its next deadline.
     bool isSettled() const override;
-    bool drainIfOwnedByCurrentThread() override { return false; }
 
   private:
     void threadMain();
