@@ -31,7 +31,7 @@ bool SerialQueue::isCurrent() const { return tCurrentQueue == this; }
 void SerialQueue::post(std::function<void()> work) {
     {
         std::lock_guard guard(mutex_);
-        work_.push_back(std::move(work));
+        work_.push(std::move(work));
     }
     wake_.notify_one();
     clock_.participantChanged();
@@ -74,8 +74,7 @@ void SerialQueue::threadMain() {
     for (;;) {
         wake_.wait(lock, [&] { return stopping_ || !work_.empty(); });
         if (work_.empty()) break;  // stopping, and everything queued has run
-        auto work = std::move(work_.front());
-        work_.pop_front();
+        auto work = work_.pop();
         running_ = true;
         lock.unlock();
         work();

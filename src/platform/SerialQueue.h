@@ -1,12 +1,12 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/Executor.h"
+#include "platform/WorkRing.h"
 
 namespace clikora::platform {
 
@@ -47,7 +47,7 @@ private:
     Clock& clock_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> work_;
+    WorkRing work_;
     bool running_ = false;
     bool waitingOnClock_ = false;
     bool stopping_ = false;
