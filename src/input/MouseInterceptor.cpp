@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -305,18 +304,14 @@ void MouseInterceptor::report(const MouseActivityEvent& event) {
 }
 
 void MouseInterceptor::printPreventedRepeat(std::int64_t buttonNumber, std::int64_t gapMs) {
-    // Built on the stack: this runs inside the click tap.
-    constexpr std::string_view prefix = "Double click prevented! Button: ";
-    constexpr std::string_view middle = ", Delta: ";
+    // Built on the stack: this runs inside the click tap. The longest line has 83 characters.
     std::array<char, 96> buffer{};
-    char* out = std::copy(prefix.begin(), prefix.end(), buffer.data());
-    char* const end = buffer.data() + buffer.size();
-    out = std::to_chars(out, end, buttonNumber).ptr;
-    out = std::copy(middle.begin(), middle.end(), out);
-    out = std::to_chars(out, end, gapMs).ptr;
-    *out++ = 'm';
-    *out++ = 's';
-    console_.print(std::string_view(buffer.data(), std::size_t(out - buffer.data())));
+    const int length = std::snprintf(
+        buffer.data(), buffer.size(), "Double click prevented! Button: %lld, Delta: %lldms",
+        static_cast<long long>(buttonNumber), static_cast<long long>(gapMs));
+    if (length <= 0) return;
+    console_.print(std::string_view(buffer.data(),
+                                    std::min(static_cast<std::size_t>(length), buffer.size() - 1)));
 }
 
 TapDecision MouseInterceptor::handleEvent(TapProxy proxy, EventType type, Event& event) {
