@@ -79,10 +79,6 @@ bool isMouseEvent(EventType type) {
     }
 }
 
-std::string numberText(std::int64_t value) {
-    return std::to_string(value);
-}
-
 }  // namespace
 
 MouseInterceptor::MouseInterceptor(platform::EventServices& services, platform::RunLoop& mainLoop,
@@ -201,8 +197,8 @@ void MouseInterceptor::start(const InputConfiguration& configuration) {
     }
 
     activeTapConfiguration_ = std::move(tapConfiguration);
-    console_.print("Event tap started for " +
-                   numberText(std::int64_t(configuration.buttons.size())) + " buttons");
+    console_.print("Event tap started for " + std::to_string(configuration.buttons.size()) +
+                   " buttons");
 }
 
 std::optional<MouseInterceptor::InstalledTap> MouseInterceptor::createTap(TapLocation location,
@@ -657,7 +653,7 @@ TapDecision MouseInterceptor::detectionTapCallback(TapProxy, EventType type, Eve
     if (isMouseEvent(type)) {
         self->console_.print("--- DETECTED EVENT ---");
         self->console_.print("Type: " + std::to_string(platform::raw(type)));
-        self->console_.print("Button: " + numberText(buttonNumber));
+        self->console_.print("Button: " + std::to_string(buttonNumber));
         self->console_.print("----------------------");
     }
 

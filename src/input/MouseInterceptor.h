@@ -7,7 +7,6 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,7 +47,8 @@ class MouseInterceptor final : public InputInterception {
     MouseInterceptor(platform::EventServices& services, platform::RunLoop& mainLoop,
                      SmoothScrollEngine& smoothScrollEngine, AnalyticsClient& analytics,
                      platform::Clock& clock, platform::Console& console);
-    // Removes its taps and ends the zoom timer; posts nothing and prints nothing.
+    // Removes its taps and stops the zoom timer; prints nothing and does not close an open zoom
+    // gesture (an end already queued still runs).
     ~MouseInterceptor() override;
     MouseInterceptor(const MouseInterceptor&) = delete;
     MouseInterceptor& operator=(const MouseInterceptor&) = delete;
@@ -94,12 +94,12 @@ class MouseInterceptor final : public InputInterception {
     };
 
     // Per-button-number state of the dispatcher. A mouse has a handful of button numbers, so a
-    // short list searched in order beats a map, and with its room reserved up front the taps'
-    // callbacks never allocate for it.
-    template <typename Value>
+    // short list searched in order beats a map, and with room for `reserved` numbers made up
+    // front the taps' callbacks do not allocate for it.
+    template <typename Value, std::size_t reserved>
     class ButtonTable {
       public:
-        ButtonTable() { entries_.reserve(32); }
+        ButtonTable() { entries_.reserve(reserved); }
         Value* find(std::int64_t buttonNumber) {
             for (auto& entry : entries_) {
                 if (entry.first == buttonNumber) return &entry.second;
@@ -224,8 +224,8 @@ class MouseInterceptor final : public InputInterception {
     double smoothScrollSmoothness_ = Config::smoothScrollSensitivity;
     std::optional<TapConfiguration> activeTapConfiguration_;
     ActivityHandler activityHandler_;
-    ButtonTable<double> lastEventTimes_;
-    ButtonTable<PendingClick> pendingClicks_;
+    ButtonTable<double, 32> lastEventTimes_;
+    ButtonTable<PendingClick, 8> pendingClicks_;
 
     std::shared_ptr<Lifetime> lifetime_;
     // Declared last so that it goes first: work still queued on it runs while every other

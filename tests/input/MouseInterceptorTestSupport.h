@@ -87,15 +87,6 @@ class TapRecordingServices final : public platform::EventServices {
         }
         return live;
     }
-    // The live tap at `location`, if any (the newest one).
-    std::shared_ptr<TapRecord> liveTap(platform::TapLocation location) const {
-        std::shared_ptr<TapRecord> found;
-        for (const auto& record : taps) {
-            if (record->alive() && record->location == location) found = record;
-        }
-        return found;
-    }
-
     std::vector<std::shared_ptr<TapRecord>> taps;
     std::set<platform::TapLocation> refused;
 
