@@ -1,0 +1,283 @@
+// The dispatcher of the click and scroll taps on its main paths, called as the taps call it.
+//
+// The event services are inert (taps that exist but see nothing, posts that go nowhere), the
+// wall clock moves only when a benchmark moves it, and the console and analytics discard what
+// they get, so what is measured is the dispatcher's own work (and, for smooth scrolling, the
+// engine's handling of one notch). Allocations made on the measuring thread are counted per
+// operation.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <new>
+
+#include "input/MouseInterceptor.h"
+
+namespace {
+thread_local std::size_t tAllocations = 0;
+}  // namespace
+
+// GCC pairs the inlined replacement new with free and warns; the pairing is the replacement's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++tAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace clikora;
+using platform::Event;
+using platform::EventField;
+using platform::EventType;
+using platform::TapProxy;
+
+class HandClock final : public platform::Clock {
+  public:
+    double now() const override { return wall - 1'780'000'000.0; }
+    double wallSeconds() const override { return wall; }
+    TimerId schedule(double, std::function<void()>) override { return 0; }
+    void cancel(TimerId) override {}
+    bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, double timeout,
+                 const std::function<bool()>& pred) override {
+        return cv.wait_for(lock, std::chrono::duration<double>(timeout), pred);
+    }
+
+    double wall = 1'780'000'000.0;
+};
+
+class HandFrameClock final : public platform::FrameClock {
+  public:
+    void setFrameCallback(std::function<void()>) override {}
+    bool start() override { return running_ = true; }
+    void stop() override { running_ = false; }
+    bool isRunning() const override { return running_; }
+
+  private:
+    bool running_ = false;
+};
+
+class InertSource final : public platform::EventTapSource {
+  public:
+    void addToRunLoop(platform::RunLoop&) override {}
+    void removeFromRunLoop(platform::RunLoop&) override {}
+};
+
+class InertTap final : public platform::EventTap {
+  public:
+    void enable() override { enabled_ = true; }
+    void disable() override { enabled_ = false; }
+    bool isEnabled() const override { return enabled_; }
+    void invalidate() override { enabled_ = false; }
+    bool isValid() const override { return true; }
+    std::unique_ptr<platform::EventTapSource> createRunLoopSource() override {
+        return std::make_unique<InertSource>();
+    }
+
+  private:
+    bool enabled_ = true;
+};
+
+class InertServices final : public platform::EventServices {
+  public:
+    std::unique_ptr<platform::EventTap> createTap(platform::TapLocation, platform::TapPlacement,
+                                                  platform::TapOptions, platform::EventMask,
+                                                  platform::TapCallback, void*) override {
+        return std::make_unique<InertTap>();
+    }
+    std::optional<Event> createEvent() override { return Event{}; }
+    std::optional<Event> copyEvent(const Event& event) override { return event; }
+    std::optional<Event> createScrollWheelEvent(platform::ScrollEventUnit, std::int32_t,
+                                                std::int32_t) override {
+        return std::nullopt;
+    }
+    std::optional<Event> createKeyboardEvent(std::uint16_t, bool) override { return Event{}; }
+    void post(platform::TapLocation, const Event&) override {}
+    void postThroughProxy(TapProxy, const Event&) override {}
+    void postToPid(std::int32_t, const Event&) override {}
+    std::uint64_t combinedSessionFlags() const override { return 0; }
+    std::optional<std::string> frontmostApplicationBundleIdentifier() const override {
+        return std::nullopt;
+    }
+    std::shared_ptr<platform::FrameClock> createFrameClock() override { return frames; }
+
+    std::shared_ptr<HandFrameClock> frames = std::make_shared<HandFrameClock>();
+};
+
+class InertRunLoop final : public platform::RunLoop {
+  public:
+    explicit InertRunLoop(platform::Clock& clock) : clock_(clock) {}
+    void post(std::function<void()>) override {}
+    bool isCurrent() const override { return true; }
+    platform::Clock& clock() const override { return clock_; }
+
+  private:
+    platform::Clock& clock_;
+};
+
+class NullConsole final : public platform::Console {
+  public:
+    void print(std::string_view) override {}
+};
+
+class NullAnalytics final : public AnalyticsClient {
+  public:
+    void capture(const std::string&, AnalyticsProperties) override {}
+    void screen(const std::string&, AnalyticsProperties) override {}
+    void setAnalyticsEnabled(bool) override {}
+    void captureException(const ReportedError&, AnalyticsProperties, PostHogExceptionLevel,
+                          bool) override {}
+    void captureException(const std::string&, const std::string&, AnalyticsProperties,
+                          PostHogExceptionLevel, bool, bool) override {}
+};
+
+struct Rig {
+    HandClock clock;
+    InertServices services;
+    InertRunLoop mainLoop{clock};
+    SmoothScrollEngine engine{services, clock};
+    NullAnalytics analytics;
+    NullConsole console;
+    MouseInterceptor interceptor{services, mainLoop, engine, analytics, clock, console};
+    std::size_t reports = 0;
+
+    explicit Rig(const InputConfiguration& configuration) {
+        interceptor.setActivityHandler([this](const MouseActivityEvent&) { ++reports; });
+        interceptor.start(configuration);
+    }
+
+    platform::TapDecision handle(Event& event) {
+        return interceptor.handleEvent(TapProxy{}, event.type(), event);
+    }
+
+    static Event mouse(EventType type, std::int64_t button) {
+        Event event(type);
+        event.setIntegerValue(EventField::buttonNumber, button);
+        event.setLocation({100, 200});
+        return event;
+    }
+    static Event notch() {
+        Event event(EventType::scrollWheel);
+        event.setIntegerValue(EventField::scrollDeltaAxis1, 1);
+        event.setDoubleValue(EventField::scrollFixedPtDeltaAxis1, 1);
+        event.setDoubleValue(EventField::scrollPointDeltaAxis1, 10);
+        event.setIntegerValue(EventField::targetProcessId, 100);
+        return event;
+    }
+};
+
+const InputConfiguration kDebounce{.buttons = {TargetButton{1, 0, 200}, TargetButton{25, 3, 200}}};
+
+void perOperation(benchmark::State& state, std::size_t allocations) {
+    state.counters["allocs/op"] =
+        benchmark::Counter(double(allocations) / double(state.iterations()));
+}
+
+// A press of a button the click tap sees but that is not debounced: it passes untouched.
+void BM_UntargetedPass(benchmark::State& state) {
+    Rig rig(kDebounce);
+    const Event press = Rig::mouse(EventType::otherMouseDown, 4);
+    const auto allocations = tAllocations;
+    for (auto _ : state) {
+        Event event = press;
+        benchmark::DoNotOptimize(rig.handle(event));
+    }
+    perOperation(state, tAllocations - allocations);
+}
+BENCHMARK(BM_UntargetedPass);
+
+// A press of a debounced button after its delay: recorded, reported and passed.
+void BM_AcceptedPress(benchmark::State& state) {
+    Rig rig(kDebounce);
+    const Event press = Rig::mouse(EventType::leftMouseDown, 0);
+    const auto allocations = tAllocations;
+    for (auto _ : state) {
+        rig.clock.wall += 1.0;
+        Event event = press;
+        benchmark::DoNotOptimize(rig.handle(event));
+    }
+    perOperation(state, tAllocations - allocations);
+    benchmark::DoNotOptimize(rig.reports);
+}
+BENCHMARK(BM_AcceptedPress);
+
+// An early press: copied and held, replacing the one held before.
+void BM_HeldPress(benchmark::State& state) {
+    Rig rig(kDebounce);
+    Event first = Rig::mouse(EventType::leftMouseDown, 0);
+    rig.handle(first);
+    rig.clock.wall += 0.05;
+    const Event press = Rig::mouse(EventType::leftMouseDown, 0);
+    const auto allocations = tAllocations;
+    for (auto _ : state) {
+        Event event = press;
+        benchmark::DoNotOptimize(rig.handle(event));
+    }
+    perOperation(state, tAllocations - allocations);
+}
+BENCHMARK(BM_HeldPress);
+
+// The release of a held press: the press is dropped, reported and printed. Only the release is
+// timed; the press that is held before each one is not.
+void BM_ReleaseOfHeldPress(benchmark::State& state) {
+    Rig rig(kDebounce);
+    Event first = Rig::mouse(EventType::leftMouseDown, 0);
+    rig.handle(first);
+    rig.clock.wall += 0.05;
+    const Event press = Rig::mouse(EventType::leftMouseDown, 0);
+    const Event release = Rig::mouse(EventType::leftMouseUp, 0);
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+        Event held = press;
+        rig.handle(held);
+        Event event = release;
+        const auto allocationsBefore = tAllocations;
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(rig.handle(event));
+        const auto end = std::chrono::steady_clock::now();
+        allocations += tAllocations - allocationsBefore;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    perOperation(state, allocations);
+}
+BENCHMARK(BM_ReleaseOfHeldPress)->UseManualTime();
+
+// A wheel notch with smooth scrolling on: handed to the engine, which takes it over.
+void BM_SmoothScroll(benchmark::State& state) {
+    Rig rig({.buttons = {}, .smoothScrollEnabled = true});
+    const Event notch = Rig::notch();
+    Event opening = notch;
+    rig.handle(opening);  // the gesture's opening boundary goes out here, not in the loop
+    rig.engine.dispatchContext().postQueue().sync([] {});
+    const auto allocations = tAllocations;
+    for (auto _ : state) {
+        Event event = notch;
+        benchmark::DoNotOptimize(rig.handle(event));
+    }
+    perOperation(state, tAllocations - allocations);
+}
+BENCHMARK(BM_SmoothScroll);
+
+// A wheel notch without the zoom shortcut while zoom is on and no gesture is open: it passes.
+void BM_ScrollPassWithZoomOn(benchmark::State& state) {
+    Rig rig({.buttons = {}, .cmdScrollZoomEnabled = true});
+    const Event notch = Rig::notch();
+    const auto allocations = tAllocations;
+    for (auto _ : state) {
+        Event event = notch;
+        benchmark::DoNotOptimize(rig.handle(event));
+    }
+    perOperation(state, tAllocations - allocations);
+}
+BENCHMARK(BM_ScrollPassWithZoomOn);
+
+}  // namespace
