@@ -26,7 +26,6 @@ namespace clikora {
 
 namespace {
 
-std::atomic<PostHogTracker*> gShared{nullptr};
 
 // UTC, whole seconds, "T" between date and time and a trailing "Z": 2026-03-01T08:15:30Z.
 std::string isoTimestamp(double wallSeconds) {
@@ -79,8 +78,7 @@ PostHogTracker::PostHogTracker(platform::Clock& clock, platform::UserDefaults& d
 }
 
 PostHogTracker::~PostHogTracker() {
-    PostHogTracker* self = this;
-    gShared.compare_exchange_strong(self, nullptr);
+    uninstall();
     {
         std::lock_guard guard(lifetime_->mutex);
         lifetime_->tracker = nullptr;
@@ -91,19 +89,6 @@ PostHogTracker::~PostHogTracker() {
         flushWorkItem_ = {};
     });
     queue_.reset();
-}
-
-PostHogTracker& PostHogTracker::shared() {
-    PostHogTracker* tracker = gShared.load();
-    if (!tracker) {
-        std::fputs("PostHogTracker::shared() used before the application installed it\n", stderr);
-        std::abort();
-    }
-    return *tracker;
-}
-
-void PostHogTracker::setShared(PostHogTracker* tracker) {
-    gShared.store(tracker);
 }
 
 void PostHogTracker::setup() {
@@ -184,7 +169,7 @@ void PostHogTracker::installErrorHandlers() {
     if (errorHandlersInstalled_) return;
     errorHandlersInstalled_ = true;
     stackTrace_.setUncaughtExceptionHandler([](const platform::UncaughtException& exception) {
-        if (PostHogTracker* tracker = gShared.load()) tracker->captureUncaughtException(exception);
+        if (PostHogTracker* tracker = installed()) tracker->captureUncaughtException(exception);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/ProcessWide.h"
 #include "analytics/AnalyticsClient.h"
 #include "platform/WorkItem.h"
 
@@ -26,7 +27,7 @@ namespace clikora {
 // most 20 and lost when the process ends; only the anonymous identifier is stored. Every field
 // below the constants belongs to the client's serial queue. Every public operation returns at
 // once except setup() and the report of an uncaught exception.
-class PostHogTracker final : public AnalyticsClient {
+class PostHogTracker final : public AnalyticsClient, public ProcessWide<PostHogTracker> {
   public:
     static constexpr std::string_view distinctIDKey = "com.quenlow.Tarrowby.posthog.distinctID";
     static constexpr std::string_view queueLabel = "com.quenlow.Tarrowby.posthog";
@@ -46,10 +47,6 @@ class PostHogTracker final : public AnalyticsClient {
     ~PostHogTracker() override;
     PostHogTracker(const PostHogTracker&) = delete;
     PostHogTracker& operator=(const PostHogTracker&) = delete;
-
-    // The process-wide instance, which the application installs at start-up.
-    static PostHogTracker& shared();
-    static void setShared(PostHogTracker* tracker);
 
     // Waits for the queue: must not be called on it.
     void setup();

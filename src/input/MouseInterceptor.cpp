@@ -23,7 +23,6 @@ using platform::TapProxy;
 
 namespace {
 
-std::atomic<MouseInterceptor*> gShared{nullptr};
 
 constexpr std::string_view kTapFailureMessage =
     "Failed to create event tap. Make sure Accessibility permissions are granted.";
@@ -97,8 +96,7 @@ MouseInterceptor::MouseInterceptor(platform::EventServices& services, platform::
 }
 
 MouseInterceptor::~MouseInterceptor() {
-    MouseInterceptor* self = this;
-    gShared.compare_exchange_strong(self, nullptr);
+    uninstall();
     {
         // Waits for a zoom frame in progress; later frames and queued recording tasks find no
         // interceptor.
@@ -106,19 +104,6 @@ MouseInterceptor::~MouseInterceptor() {
         lifetime_->target = nullptr;
     }
     cmdScrollZoomQueue_.sync([this] { stopCmdScrollZoomTimer(); });
-}
-
-MouseInterceptor& MouseInterceptor::shared() {
-    MouseInterceptor* interceptor = gShared.load();
-    if (!interceptor) {
-        std::fputs("MouseInterceptor::shared() used before the application installed it\n", stderr);
-        std::abort();
-    }
-    return *interceptor;
-}
-
-void MouseInterceptor::setShared(MouseInterceptor* interceptor) {
-    gShared.store(interceptor);
 }
 
 void MouseInterceptor::setActivityHandler(ActivityHandler handler) {

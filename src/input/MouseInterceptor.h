@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/ProcessWide.h"
 #include "analytics/AnalyticsClient.h"
 #include "input/InputInterception.h"
 #include "input/SmoothScrollEngine.h"
@@ -32,7 +33,7 @@ namespace clikora {
 //
 // Threads: start, stop, the recording calls and every tap callback run on the main run loop,
 // which owns all dispatch state without locks. Zoom state lives on the zoom queue.
-class MouseInterceptor final : public InputInterception {
+class MouseInterceptor final : public InputInterception, public ProcessWide<MouseInterceptor> {
   public:
     // Modifier flag bits of an event.
     static constexpr std::uint64_t commandFlag = 0x100000;
@@ -52,10 +53,6 @@ class MouseInterceptor final : public InputInterception {
     ~MouseInterceptor() override;
     MouseInterceptor(const MouseInterceptor&) = delete;
     MouseInterceptor& operator=(const MouseInterceptor&) = delete;
-
-    // The process-wide instance, installed by the application's composition root.
-    static MouseInterceptor& shared();
-    static void setShared(MouseInterceptor* interceptor);
 
     // InputInterception
     void start(const InputConfiguration& configuration) override;

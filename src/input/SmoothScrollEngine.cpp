@@ -17,7 +17,6 @@ using Transition = SmoothScrollPhaseTransition;
 
 namespace {
 
-std::atomic<SmoothScrollEngine*> gShared{nullptr};
 
 // A value another program put into the event may be anything; one that is not finite would
 // poison the motion for good (the glide would never end), so it counts as no input.
@@ -52,6 +51,7 @@ SmoothScrollEngine::SmoothScrollEngine(platform::EventServices& services, platfo
       durationTransition_(Config::smoothScrollSensitivity) {}
 
 SmoothScrollEngine::~SmoothScrollEngine() {
+    uninstall();
     std::shared_ptr<platform::FrameClock> link;
     {
         std::lock_guard guard(displayLinkLock_);
@@ -61,21 +61,6 @@ SmoothScrollEngine::~SmoothScrollEngine() {
         link->stop();
         link->setFrameCallback(nullptr);
     }
-    SmoothScrollEngine* self = this;
-    gShared.compare_exchange_strong(self, nullptr);
-}
-
-SmoothScrollEngine& SmoothScrollEngine::shared() {
-    SmoothScrollEngine* engine = gShared.load();
-    if (!engine) {
-        std::fputs("SmoothScrollEngine::shared() used before the engine was installed\n", stderr);
-        std::abort();
-    }
-    return *engine;
-}
-
-void SmoothScrollEngine::setShared(SmoothScrollEngine* engine) {
-    gShared.store(engine);
 }
 
 // Offered events

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "support/ProcessWide.h"
 #include "input/SmoothScrollDispatchContext.h"
 #include "input/SmoothScrollFilter.h"
 #include "platform/Clock.h"
@@ -84,7 +85,7 @@ struct SmoothScrollInput {
 // Threads: handle(), prepare(), stop() and isSyntheticSmoothEvent() run on the taps' thread,
 // frames on the frame clock's thread, deliveries on the dispatch context's queue. Lock order:
 // the engine's state lock, then the context's lock.
-class SmoothScrollEngine {
+class SmoothScrollEngine : public ProcessWide<SmoothScrollEngine> {
   public:
     // Written into field 42 of every synthetic event: the ASCII bytes "ClkSmScr".
     static constexpr std::int64_t syntheticSmoothEventMarker = 0x436C6B536D536372;
@@ -101,10 +102,6 @@ class SmoothScrollEngine {
     ~SmoothScrollEngine();
     SmoothScrollEngine(const SmoothScrollEngine&) = delete;
     SmoothScrollEngine& operator=(const SmoothScrollEngine&) = delete;
-
-    // The process-wide engine, installed by the application's composition root.
-    static SmoothScrollEngine& shared();
-    static void setShared(SmoothScrollEngine* engine);
 
     // Makes the frame clock ready ahead of the first notch.
     void prepare();
