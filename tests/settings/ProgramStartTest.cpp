@@ -1,5 +1,8 @@
-// The headless program reads the stored settings and reports them in one line.
+// The headless program starts from the stored settings, reports them in one line and runs
+// until a stop request ends it cleanly.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 
 #include "platform/linux/FileUserDefaults.h"
 #include "settings/Config.h"
+#include "settings/MouseProfile.h"
+#include "support/JsonCoding.h"
 
 namespace clikora {
 namespace {
@@ -19,7 +24,7 @@ namespace fs = std::filesystem;
 
 struct ProgramRun {
     int exitCode = -1;
-    std::string output;
+    std::string firstLine;
 };
 
 class ProgramStartTest : public ::testing::Test {
@@ -38,18 +43,46 @@ class ProgramStartTest : public ::testing::Test {
         if (!home_.empty()) fs::remove_all(home_, error);
     }
 
+    // Starts the program, reads the line it prints once it is up, asks it to stop as a session
+    // would (SIGTERM) and waits for it to end.
     ProgramRun run() {
-        const std::string command = "env XDG_CONFIG_HOME='" + (home_ / "config").string() +
-                                    "' HOME='" + home_.string() + "' '" + program_.string() +
-                                    "' 2>/dev/null";
         ProgramRun result;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return result;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
-        const int status = ::pclose(pipe);
+        int output[2];
+        if (::pipe(output) != 0) return result;
+        const std::string config = "XDG_CONFIG_HOME=" + (home_ / "config").string();
+        const std::string home = "HOME=" + home_.string();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(output[1], STDOUT_FILENO);
+            ::close(output[0]);
+            ::close(output[1]);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, STDERR_FILENO);
+            char* const argv[] = {const_cast<char*>(program_.c_str()), nullptr};
+            char* const envp[] = {const_cast<char*>(config.c_str()),
+                                  const_cast<char*>(home.c_str()), nullptr};
+            ::execve(program_.c_str(), argv, envp);
+            ::_exit(127);
+        }
+        ::close(output[1]);
+        // The first line arrives once the program has started; reading it is the wait.
+        char c;
+        while (::read(output[0], &c, 1) == 1 && c != '\n') result.firstLine += c;
+        ::kill(child, SIGTERM);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(output[0]);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return result;
+    }
+
+    std::vector<MouseProfile> storedProfiles() {
+        platform::linux::FileUserDefaults defaults(settings_);
+        auto data = defaults.data(Config::mouseProfilesKey);
+        if (!data) return {};
+        return json::decodeList<MouseProfile>(
+                   std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))
+            .value_or(std::vector<MouseProfile>{});
     }
 
     fs::path program_, home_, settings_;
@@ -63,17 +96,20 @@ platform::Bytes fixture(const char* name) {
     return platform::Bytes(s.begin(), s.end());
 }
 
-TEST_F(ProgramStartTest, WithNothingStoredReportsEmptySettingsAndWritesNothing) {
+TEST_F(ProgramStartTest, WithNothingStoredStartsWithOneProfileAndStoresIt) {
     const ProgramRun result = run();
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
-    EXPECT_EQ(result.output.rfind("Clikora ", 0), 0u) << result.output;
-    EXPECT_NE(result.output.find("no stored profiles, 0 protected clicks, 0 prevented repeats"),
+    EXPECT_EQ(result.firstLine.rfind("Clikora ", 0), 0u) << result.firstLine;
+    EXPECT_NE(result.firstLine.find(
+                  "1 profile, active \"Default\", 0 protected clicks, 0 prevented repeats"),
               std::string::npos)
-        << result.output;
-    EXPECT_NE(result.output.find(settings_.string()), std::string::npos) << result.output;
+        << result.firstLine;
+    EXPECT_NE(result.firstLine.find(settings_.string()), std::string::npos) << result.firstLine;
     EXPECT_FALSE(fs::exists(home_ / ".config")) << "the user's own folder is not used";
-    EXPECT_FALSE(fs::exists(settings_));
+    // Start-up stores the profile list it made, and stopping keeps it.
+    const auto profiles = storedProfiles();
+    ASSERT_EQ(profiles.size(), 1u);
+    EXPECT_EQ(profiles.front().name, "Default");
 }
 
 TEST_F(ProgramStartTest, ReportsStoredProfilesAndActivity) {
@@ -85,9 +121,11 @@ TEST_F(ProgramStartTest, ReportsStoredProfilesAndActivity) {
     }
     const ProgramRun result = run();
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_NE(result.output.find("2 profiles, 1 protected clicks, 1 prevented repeats"),
+    EXPECT_NE(result.firstLine.find(
+                  "2 profiles, active \"Work / Home\", 1 protected clicks, 1 prevented repeats"),
               std::string::npos)
-        << result.output;
+        << result.firstLine;
+    EXPECT_EQ(storedProfiles().size(), 2u);
 }
 
 TEST_F(ProgramStartTest, UnreadableSettingsDoNotStopTheStart) {
@@ -95,7 +133,8 @@ TEST_F(ProgramStartTest, UnreadableSettingsDoNotStopTheStart) {
     std::ofstream(settings_) << "{ not json";
     const ProgramRun result = run();
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_NE(result.output.find("no stored profiles"), std::string::npos) << result.output;
+    EXPECT_NE(result.firstLine.find("1 profile, active \"Default\""), std::string::npos)
+        << result.firstLine;
     std::size_t kept = 0;
     for (const auto& entry : fs::directory_iterator(settings_.parent_path())) {
         if (entry.path().filename().string().find(".unreadable-") != std::string::npos) ++kept;
