@@ -42,7 +42,7 @@ using platform::EventType;
 using platform::TapProxy;
 
 class HandClock final : public platform::Clock {
-  public:
+public:
     double now() const override { return wall - 1'780'000'000.0; }
     double wallSeconds() const override { return wall; }
     TimerId schedule(double, std::function<void()>) override { return 0; }
@@ -56,24 +56,24 @@ class HandClock final : public platform::Clock {
 };
 
 class HandFrameClock final : public platform::FrameClock {
-  public:
+public:
     void setFrameCallback(std::function<void()>) override {}
     bool start() override { return running_ = true; }
     void stop() override { running_ = false; }
     bool isRunning() const override { return running_; }
 
-  private:
+private:
     bool running_ = false;
 };
 
 class InertSource final : public platform::EventTapSource {
-  public:
+public:
     void addToRunLoop(platform::RunLoop&) override {}
     void removeFromRunLoop(platform::RunLoop&) override {}
 };
 
 class InertTap final : public platform::EventTap {
-  public:
+public:
     void enable() override { enabled_ = true; }
     void disable() override { enabled_ = false; }
     bool isEnabled() const override { return enabled_; }
@@ -83,12 +83,12 @@ class InertTap final : public platform::EventTap {
         return std::make_unique<InertSource>();
     }
 
-  private:
+private:
     bool enabled_ = true;
 };
 
 class InertServices final : public platform::EventServices {
-  public:
+public:
     std::unique_ptr<platform::EventTap> createTap(platform::TapLocation, platform::TapPlacement,
                                                   platform::TapOptions, platform::EventMask,
                                                   platform::TapCallback, void*) override {
@@ -114,23 +114,23 @@ class InertServices final : public platform::EventServices {
 };
 
 class InertRunLoop final : public platform::RunLoop {
-  public:
+public:
     explicit InertRunLoop(platform::Clock& clock) : clock_(clock) {}
     void post(std::function<void()>) override {}
     bool isCurrent() const override { return true; }
     platform::Clock& clock() const override { return clock_; }
 
-  private:
+private:
     platform::Clock& clock_;
 };
 
 class NullConsole final : public platform::Console {
-  public:
+public:
     void print(std::string_view) override {}
 };
 
 class NullAnalytics final : public AnalyticsClient {
-  public:
+public:
     void capture(const std::string&, AnalyticsProperties) override {}
     void screen(const std::string&, AnalyticsProperties) override {}
     void setAnalyticsEnabled(bool) override {}

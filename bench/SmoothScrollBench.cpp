@@ -36,7 +36,7 @@ namespace {
 using namespace clikora;
 
 class FrozenClock final : public platform::Clock {
-  public:
+public:
     double now() const override { return 100.0; }
     double wallSeconds() const override { return 1'780'000'000.0; }
     TimerId schedule(double, std::function<void()>) override { return 0; }
@@ -48,7 +48,7 @@ class FrozenClock final : public platform::Clock {
 };
 
 class HandFrameClock final : public platform::FrameClock {
-  public:
+public:
     void setFrameCallback(std::function<void()> callback) override {
         callback_ = std::move(callback);
     }
@@ -57,13 +57,13 @@ class HandFrameClock final : public platform::FrameClock {
     bool isRunning() const override { return running_; }
     void fire() { callback_(); }
 
-  private:
+private:
     std::function<void()> callback_;
     bool running_ = false;
 };
 
 class NullServices final : public platform::EventServices {
-  public:
+public:
     std::unique_ptr<platform::EventTap> createTap(platform::TapLocation, platform::TapPlacement,
                                                   platform::TapOptions, platform::EventMask,
                                                   platform::TapCallback, void*) override {

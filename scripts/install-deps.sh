@@ -8,9 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libudev-dev libevdev-dev
 )
-# The fuzz targets need clang and its libFuzzer runtime.
+# The fuzz targets and the format check need clang, its libFuzzer runtime and clang-format.
 if [ "${CLIKORA_WITH_CLANG:-0}" = 1 ]; then
-  packages+=(clang libclang-rt-14-dev)
+  packages+=(clang libclang-rt-14-dev clang-format)
 fi
 
 missing=()

@@ -26,7 +26,6 @@ namespace clikora {
 
 namespace {
 
-
 // UTC, whole seconds, "T" between date and time and a trailing "Z": 2026-03-01T08:15:30Z.
 std::string isoTimestamp(double wallSeconds) {
     using namespace std::chrono;

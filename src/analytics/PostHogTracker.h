@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/ProcessWide.h"
 #include "analytics/AnalyticsClient.h"
 #include "platform/WorkItem.h"
+#include "support/ProcessWide.h"
 
 namespace clikora::platform {
 class Bundle;
@@ -28,7 +28,7 @@ namespace clikora {
 // below the constants belongs to the client's serial queue. Every public operation returns at
 // once except setup() and the report of an uncaught exception.
 class PostHogTracker final : public AnalyticsClient, public ProcessWide<PostHogTracker> {
-  public:
+public:
     static constexpr std::string_view distinctIDKey = "com.quenlow.Tarrowby.posthog.distinctID";
     static constexpr std::string_view queueLabel = "com.quenlow.Tarrowby.posthog";
     // The "$lib" super-property: names this client.
@@ -80,7 +80,7 @@ class PostHogTracker final : public AnalyticsClient, public ProcessWide<PostHogT
     // At most maxExceptionValueLength user-perceived characters.
     static std::string truncated(std::string_view text);
 
-  private:
+private:
     struct Lifetime;
 
     bool activateIfNeeded();

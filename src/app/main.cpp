@@ -54,7 +54,8 @@ struct Services {
             s.settingsLocation = "memory (simulated platform)";
         } else {
             auto file = std::make_unique<platform::linux::FileUserDefaults>(
-                platform::linux::FileUserDefaults::defaultPath(std::string(Config::bundleIdentifier)));
+                platform::linux::FileUserDefaults::defaultPath(
+                    std::string(Config::bundleIdentifier)));
             s.settingsLocation = file->path().string();
             s.defaults = std::move(file);
             s.accessibility = std::make_unique<platform::linux::InputDeviceAccessibility>();

@@ -32,8 +32,8 @@ struct InputConfiguration {
 
 using ActivityHandler = std::function<void(const MouseActivityEvent&)>;
 // Button recording: the press's event type, its button number and its screen location.
-using DetectionCallback =
-    std::function<void(platform::EventType type, std::int64_t buttonNumber, platform::Point location)>;
+using DetectionCallback = std::function<void(platform::EventType type, std::int64_t buttonNumber,
+                                             platform::Point location)>;
 
 // What the settings store needs of input interception. MouseInterceptor is the real service;
 // tests use a recording one. All calls are made on the main thread.

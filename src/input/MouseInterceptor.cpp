@@ -23,7 +23,6 @@ using platform::TapProxy;
 
 namespace {
 
-
 constexpr std::string_view kTapFailureMessage =
     "Failed to create event tap. Make sure Accessibility permissions are granted.";
 constexpr std::string_view kDetectionTapFailureMessage =

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "support/ProcessWide.h"
 #include "analytics/AnalyticsClient.h"
 #include "input/InputInterception.h"
 #include "input/SmoothScrollEngine.h"
@@ -23,6 +22,7 @@
 #include "platform/WorkItem.h"
 #include "settings/MouseActivityButton.h"
 #include "settings/TargetButton.h"
+#include "support/ProcessWide.h"
 
 namespace clikora {
 
@@ -34,7 +34,7 @@ namespace clikora {
 // Threads: start, stop, the recording calls and every tap callback run on the main run loop,
 // which owns all dispatch state without locks. Zoom state lives on the zoom queue.
 class MouseInterceptor final : public InputInterception, public ProcessWide<MouseInterceptor> {
-  public:
+public:
     // Modifier flag bits of an event.
     static constexpr std::uint64_t commandFlag = 0x100000;
     static constexpr std::uint64_t optionFlag = 0x80000;
@@ -66,7 +66,7 @@ class MouseInterceptor final : public InputInterception, public ProcessWide<Mous
     platform::TapDecision handleEvent(platform::TapProxy proxy, platform::EventType type,
                                       platform::Event& event);
 
-  private:
+private:
     // What decides which taps exist and what they listen to. Speeds, smoothness, the zoom
     // sensitivity and the wheel-only switch are read at every event instead.
     struct TapConfiguration {
@@ -95,7 +95,7 @@ class MouseInterceptor final : public InputInterception, public ProcessWide<Mous
     // front the taps' callbacks do not allocate for it.
     template <typename Value, std::size_t reserved>
     class ButtonTable {
-      public:
+    public:
         ButtonTable() { entries_.reserve(reserved); }
         Value* find(std::int64_t buttonNumber) {
             for (auto& entry : entries_) {
@@ -121,7 +121,7 @@ class MouseInterceptor final : public InputInterception, public ProcessWide<Mous
         void clear() { entries_.clear(); }
         std::size_t size() const { return entries_.size(); }
 
-      private:
+    private:
         std::vector<std::pair<std::int64_t, Value>> entries_;
     };
 

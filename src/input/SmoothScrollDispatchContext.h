@@ -17,7 +17,7 @@ namespace clikora {
 // event) with its target process, and delivers finished events to that process on a serial
 // queue of its own. A generation counter cancels deliveries that a stop or reset made stale.
 class SmoothScrollDispatchContext {
-  public:
+public:
     // Longest time from the capture of the template to the delivery of an event built from it.
     static constexpr double eventTTL = 5.0;
 
@@ -57,7 +57,7 @@ class SmoothScrollDispatchContext {
 
     platform::SerialQueue& postQueue() { return postQueue_; }
 
-  private:
+private:
     // Snapshots wait in a fixed set of slots so that queueing one costs no allocation; only
     // when every slot is taken (the queue is stuck) does a snapshot go to the heap.
     static constexpr std::size_t kSlotCount = 32;

@@ -17,7 +17,6 @@ using Transition = SmoothScrollPhaseTransition;
 
 namespace {
 
-
 // A value another program put into the event may be anything; one that is not finite would
 // poison the motion for good (the glide would never end), so it counts as no input.
 bool usable(double value) {

@@ -7,13 +7,13 @@
 #include <mutex>
 #include <optional>
 
-#include "support/ProcessWide.h"
 #include "input/SmoothScrollDispatchContext.h"
 #include "input/SmoothScrollFilter.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/EventServices.h"
 #include "platform/FrameClock.h"
+#include "support/ProcessWide.h"
 
 namespace clikora {
 
@@ -40,7 +40,7 @@ struct SmoothScrollPhasePlan {
     // A planner queues at most two transitions; they are kept inline so that planning never
     // allocates.
     class Queue {
-      public:
+    public:
         void push_back(const SmoothScrollPhaseTransition& transition) {
             if (size_ < items_.size()) items_[size_++] = transition;
         }
@@ -49,7 +49,7 @@ struct SmoothScrollPhasePlan {
         std::size_t size() const { return size_; }
         bool empty() const { return size_ == 0; }
 
-      private:
+    private:
         std::array<SmoothScrollPhaseTransition, 2> items_{};
         std::size_t size_ = 0;
     };
@@ -86,7 +86,7 @@ struct SmoothScrollInput {
 // frames on the frame clock's thread, deliveries on the dispatch context's queue. Lock order:
 // the engine's state lock, then the context's lock.
 class SmoothScrollEngine : public ProcessWide<SmoothScrollEngine> {
-  public:
+public:
     // Written into field 42 of every synthetic event: the ASCII bytes "ClkSmScr".
     static constexpr std::int64_t syntheticSmoothEventMarker = 0x436C6B536D536372;
 
@@ -129,7 +129,7 @@ class SmoothScrollEngine : public ProcessWide<SmoothScrollEngine> {
     MotionState motionState() const;
     SmoothScrollDispatchContext& dispatchContext() { return dispatchContext_; }
 
-  private:
+private:
     using PhaseOverride = std::optional<std::pair<double, double>>;  // scroll, momentum
 
     static bool isTrackpad(const platform::Event& event);

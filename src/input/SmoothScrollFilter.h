@@ -14,7 +14,7 @@ struct SmoothScrollPair {
 // The output smoother of smooth scrolling: per axis an exponential smoothing whose output lags
 // one frame. Each window holds the current output and the smoothed level.
 class SmoothScrollFilter {
-  public:
+public:
     static constexpr double smoothingFactor = 0.23;
 
     // Takes one frame's distance and returns the new output.
@@ -22,7 +22,7 @@ class SmoothScrollFilter {
     SmoothScrollPair value() const { return {curveWindowY_[0], curveWindowX_[0]}; }
     void reset();
 
-  private:
+private:
     static void polish(std::array<double, 2>& window, double with);
 
     std::array<double, 2> curveWindowY_{0, 0};

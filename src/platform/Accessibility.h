@@ -4,7 +4,7 @@ namespace clikora::platform {
 
 // Whether the process may watch and alter the input event stream.
 class Accessibility {
-  public:
+public:
     virtual ~Accessibility() = default;
     // With `prompt`, the platform may ask the user to grant the permission first.
     virtual bool isProcessTrusted(bool prompt) = 0;

@@ -36,7 +36,7 @@ enum class EventField : std::uint32_t {
 // A field reads 0 until set; a field set as one kind and read as the other converts (a double
 // read as an integer truncates toward zero and saturates; NaN reads 0).
 class Event {
-  public:
+public:
     // More distinct fields than any event of the program carries. A write of a new field to a
     // full table is dropped.
     static constexpr std::size_t fieldCapacity = 24;
@@ -60,7 +60,7 @@ class Event {
     // Number of distinct fields set so far.
     std::size_t fieldCount() const { return count_; }
 
-  private:
+private:
     struct Slot {
         EventField field = EventField{0};
         bool isDouble = false;

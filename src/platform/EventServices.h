@@ -47,7 +47,7 @@ using TapCallback = TapDecision (*)(TapProxy proxy, EventType type, Event& event
 
 // Connects a tap to a run loop: callbacks arrive only while the source is added.
 class EventTapSource {
-  public:
+public:
     virtual ~EventTapSource() = default;
     virtual void addToRunLoop(RunLoop& runLoop) = 0;
     virtual void removeFromRunLoop(RunLoop& runLoop) = 0;
@@ -56,7 +56,7 @@ class EventTapSource {
 // An installed tap. A new tap is enabled; its callbacks arrive while it is enabled, valid and
 // its source is added to a run loop. Destroying it invalidates it.
 class EventTap {
-  public:
+public:
     virtual ~EventTap() = default;
     virtual void enable() = 0;
     virtual void disable() = 0;
@@ -74,7 +74,7 @@ enum class ScrollEventUnit : std::uint32_t { pixel = 0, line = 1 };
 // The window server's event services: taps, event creation and posting, and the session's
 // modifier and application state. Every call may be made from any thread.
 class EventServices {
-  public:
+public:
     virtual ~EventServices() = default;
 
     // Null when the system refuses the tap (typically: no permission to watch input).

@@ -30,6 +30,8 @@ enum class EventType : std::uint32_t {
     tapDisabledByUserInput = 0xFFFFFFFFu,
 };
 
-constexpr std::uint32_t raw(EventType type) { return static_cast<std::uint32_t>(type); }
+constexpr std::uint32_t raw(EventType type) {
+    return static_cast<std::uint32_t>(type);
+}
 
 }  // namespace clikora::platform

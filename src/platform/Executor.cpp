@@ -2,9 +2,13 @@
 
 namespace clikora::platform {
 
-Executor::Executor() : lifetime_(std::make_shared<Lifetime>()) { lifetime_->target = this; }
+Executor::Executor() : lifetime_(std::make_shared<Lifetime>()) {
+    lifetime_->target = this;
+}
 
-Executor::~Executor() { retire(); }
+Executor::~Executor() {
+    retire();
+}
 
 void Executor::retire() {
     std::lock_guard guard(lifetime_->mutex);

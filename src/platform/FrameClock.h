@@ -7,7 +7,7 @@ namespace clikora::platform {
 // A frame callback at the display's refresh rate, on a thread of the clock's own, running only
 // between start() and stop(). It stands in for a display link.
 class FrameClock {
-  public:
+public:
     virtual ~FrameClock() = default;
 
     // Called once per frame on the clock's thread. Set it while the clock is stopped.

@@ -29,7 +29,7 @@ struct HttpResponse {
 
 // The HTTP service. Failures are answers: nothing here throws or ends the process.
 class HttpClient {
-  public:
+public:
     using Completion = std::function<void(const HttpResponse&)>;
 
     virtual ~HttpClient() = default;

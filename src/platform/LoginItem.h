@@ -13,7 +13,7 @@ struct ServiceError {
 
 // The application as an item started at login.
 class LoginItem {
-  public:
+public:
     enum class Status { notRegistered, enabled, requiresApproval, notFound };
 
     virtual ~LoginItem() = default;

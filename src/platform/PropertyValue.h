@@ -17,8 +17,7 @@ class PropertyValue {
 public:
     using Array = std::vector<PropertyValue>;
     using Dictionary = std::map<std::string, PropertyValue>;
-    using Storage =
-        std::variant<bool, std::int64_t, double, std::string, Bytes, Array, Dictionary>;
+    using Storage = std::variant<bool, std::int64_t, double, std::string, Bytes, Array, Dictionary>;
 
     PropertyValue(bool v) : storage_(v) {}
     PropertyValue(int v) : storage_(std::int64_t{v}) {}

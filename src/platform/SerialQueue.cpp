@@ -8,7 +8,8 @@ namespace {
 thread_local SerialQueue* tCurrentQueue = nullptr;
 }
 
-SerialQueue::SerialQueue(std::string label, Clock& clock) : label_(std::move(label)), clock_(clock) {
+SerialQueue::SerialQueue(std::string label, Clock& clock)
+    : label_(std::move(label)), clock_(clock) {
     clock_.attach(this);
     thread_ = std::thread([this] { threadMain(); });
 }
@@ -24,9 +25,13 @@ SerialQueue::~SerialQueue() {
     clock_.detach(this);
 }
 
-SerialQueue* SerialQueue::current() { return tCurrentQueue; }
+SerialQueue* SerialQueue::current() {
+    return tCurrentQueue;
+}
 
-bool SerialQueue::isCurrent() const { return tCurrentQueue == this; }
+bool SerialQueue::isCurrent() const {
+    return tCurrentQueue == this;
+}
 
 void SerialQueue::post(std::function<void()> work) {
     {

@@ -27,7 +27,7 @@ struct StackLineParts {
 
 // Call stacks and the process-wide hook for uncaught exceptions.
 class StackTrace {
-  public:
+public:
     using UncaughtExceptionHandler = std::function<void(const UncaughtException&)>;
 
     virtual ~StackTrace() = default;

@@ -29,7 +29,9 @@ SystemClock& SystemClock::shared() {
     return *clock;
 }
 
-double SystemClock::now() const { return steadySeconds(); }
+double SystemClock::now() const {
+    return steadySeconds();
+}
 
 double SystemClock::wallSeconds() const {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())

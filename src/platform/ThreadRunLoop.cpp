@@ -22,7 +22,9 @@ void ThreadRunLoop::post(std::function<void()> work) {
     clock_.participantChanged();
 }
 
-bool ThreadRunLoop::isCurrent() const { return std::this_thread::get_id() == owner_; }
+bool ThreadRunLoop::isCurrent() const {
+    return std::this_thread::get_id() == owner_;
+}
 
 bool ThreadRunLoop::runPending() {
     std::deque<std::function<void()>> batch;

@@ -14,7 +14,9 @@ void WorkItem::cancel() const {
     if (state_->onCancel) state_->onCancel();
 }
 
-bool WorkItem::isCancelled() const { return state_ && state_->cancelled.load(); }
+bool WorkItem::isCancelled() const {
+    return state_ && state_->cancelled.load();
+}
 
 void WorkItem::setOnCancel(std::function<void()> onCancel) const {
     if (state_) state_->onCancel = std::move(onCancel);

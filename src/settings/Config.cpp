@@ -9,8 +9,8 @@ namespace clikora::Config {
 namespace {
 
 constexpr bool startsWithBundleIdentifier(std::string_view key) {
-    return key.size() > bundleIdentifier.size() + 1 && key.substr(0, bundleIdentifier.size()) ==
-                                                           bundleIdentifier &&
+    return key.size() > bundleIdentifier.size() + 1 &&
+           key.substr(0, bundleIdentifier.size()) == bundleIdentifier &&
            key[bundleIdentifier.size()] == '.';
 }
 static_assert(startsWithBundleIdentifier(mouseWheelOnlyKey));

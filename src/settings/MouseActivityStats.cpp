@@ -6,11 +6,8 @@ namespace clikora {
 
 json::Json MouseActivityLogEntry::toJson() const {
     json::Json object = {
-        {"id", id.uuidString()},
-        {"date", json::encodeDate(date)},
-        {"button", rawValue(button)},
-        {"kind", rawValue(kind)},
-        {"debounceTimeMs", debounceTimeMs},
+        {"id", id.uuidString()},  {"date", json::encodeDate(date)},   {"button", rawValue(button)},
+        {"kind", rawValue(kind)}, {"debounceTimeMs", debounceTimeMs},
     };
     if (gapMs) object["gapMs"] = *gapMs;
     return object;
@@ -63,12 +60,9 @@ void MouseActivityStats::record(const MouseActivityEvent& event, Date now) {
 
 json::Json MouseActivityStats::toJson() const {
     json::Json object = {
-        {"protectedClicks", protectedClicks},
-        {"preventedDoubleClicks", preventedDoubleClicks},
-        {"leftClicks", leftClicks},
-        {"rightClicks", rightClicks},
-        {"middleClicks", middleClicks},
-        {"sideClicks", sideClicks},
+        {"protectedClicks", protectedClicks}, {"preventedDoubleClicks", preventedDoubleClicks},
+        {"leftClicks", leftClicks},           {"rightClicks", rightClicks},
+        {"middleClicks", middleClicks},       {"sideClicks", sideClicks},
         {"logs", json::encodeArray(logs)},
     };
     if (lastUpdated) object["lastUpdated"] = json::encodeDate(*lastUpdated);
@@ -85,7 +79,8 @@ MouseActivityStats MouseActivityStats::fromJson(const json::Json& value) {
     stats.middleClicks = decodeInt64(member(value, "middleClicks"));
     stats.sideClicks = decodeInt64(member(value, "sideClicks"));
     stats.logs = decodeArray<MouseActivityLogEntry>(member(value, "logs"));
-    if (auto* updated = optionalMember(value, "lastUpdated")) stats.lastUpdated = decodeDate(*updated);
+    if (auto* updated = optionalMember(value, "lastUpdated"))
+        stats.lastUpdated = decodeDate(*updated);
     return stats;
 }
 

@@ -31,8 +31,7 @@ json::Json MouseProfileSettings::toJson() const {
         {"shiftHorizontalScrollEnabled", shiftHorizontalScrollEnabled},
         {"shiftHorizontalScrollSpeed", rawValue(shiftHorizontalScrollSpeed)},
         {"shiftHorizontalScrollCustomSpeed", encodeDouble(shiftHorizontalScrollCustomSpeed)},
-        {"horizontalScrollShortcutModifiers",
-         encodeModifierSet(horizontalScrollShortcutModifiers)},
+        {"horizontalScrollShortcutModifiers", encodeModifierSet(horizontalScrollShortcutModifiers)},
         {"showMenuBarIcon", showMenuBarIcon},
         {"launchAtLogin", launchAtLogin},
     };

@@ -67,8 +67,8 @@ MouseProfileSettings MouseProfileSettings::legacy(bool launchAtLogin, UserDefaul
     readPreset(defaults, "smoothScrollSmoothnessLevel", s.smoothScrollSmoothness);
     readNumber(defaults, "smoothScrollCustomSpeed", s.smoothScrollCustomSpeed);
     readNumber(defaults, "smoothScrollCustomSmoothness", s.smoothScrollCustomSmoothness);
-    readModifier(defaults, "horizontalScrollShortcutModifiers",
-                 s.horizontalScrollShortcutModifiers, ScrollZoomShortcutModifier::shift);
+    readModifier(defaults, "horizontalScrollShortcutModifiers", s.horizontalScrollShortcutModifiers,
+                 ScrollZoomShortcutModifier::shift);
     readBool(defaults, "showMenuBarIcon", s.showMenuBarIcon);
 
     s.safariNavigationEnabled = Config::defaultSafariNavigationEnabled;

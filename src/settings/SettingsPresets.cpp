@@ -38,9 +38,15 @@ double presetNumber(E preset, double low, double medium, double high) {
 
 }  // namespace
 
-std::string_view title(CmdScrollZoomSpeed preset) { return presetTitle(preset); }
-std::string_view title(SmoothScrollSpeed preset) { return presetTitle(preset); }
-std::string_view title(SmoothScrollSmoothness preset) { return presetTitle(preset); }
+std::string_view title(CmdScrollZoomSpeed preset) {
+    return presetTitle(preset);
+}
+std::string_view title(SmoothScrollSpeed preset) {
+    return presetTitle(preset);
+}
+std::string_view title(SmoothScrollSmoothness preset) {
+    return presetTitle(preset);
+}
 
 double sensitivity(CmdScrollZoomSpeed preset) {
     return presetNumber(preset, Config::cmdScrollZoomLowSensitivity,
@@ -53,8 +59,8 @@ double speed(SmoothScrollSpeed preset) {
 }
 
 double sensitivity(SmoothScrollSmoothness preset) {
-    return presetNumber(preset, Config::smoothScrollLowSensitivity,
-                        Config::smoothScrollSensitivity, Config::smoothScrollHighSensitivity);
+    return presetNumber(preset, Config::smoothScrollLowSensitivity, Config::smoothScrollSensitivity,
+                        Config::smoothScrollHighSensitivity);
 }
 
 }  // namespace clikora

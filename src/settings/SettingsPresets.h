@@ -16,9 +16,15 @@ template <class E>
 constexpr RawTable<E, 4> presetRawTable() {
     return {{{E::low, "low"}, {E::medium, "medium"}, {E::high, "high"}, {E::custom, "custom"}}};
 }
-constexpr auto rawTable(CmdScrollZoomSpeed) { return presetRawTable<CmdScrollZoomSpeed>(); }
-constexpr auto rawTable(SmoothScrollSpeed) { return presetRawTable<SmoothScrollSpeed>(); }
-constexpr auto rawTable(SmoothScrollSmoothness) { return presetRawTable<SmoothScrollSmoothness>(); }
+constexpr auto rawTable(CmdScrollZoomSpeed) {
+    return presetRawTable<CmdScrollZoomSpeed>();
+}
+constexpr auto rawTable(SmoothScrollSpeed) {
+    return presetRawTable<SmoothScrollSpeed>();
+}
+constexpr auto rawTable(SmoothScrollSmoothness) {
+    return presetRawTable<SmoothScrollSmoothness>();
+}
 
 std::string_view title(CmdScrollZoomSpeed preset);
 std::string_view title(SmoothScrollSpeed preset);

@@ -43,7 +43,7 @@ struct AppStateDependencies {
 // Accessibility permission. Main thread only. Every write notifies, publishes, stores and then runs
 // the property's change rule (see Property); creating the store runs no rule.
 class AppState : public ObservableStore {
-  public:
+public:
     explicit AppState(const AppStateDependencies& dependencies);
     ~AppState();
     AppState(const AppState&) = delete;
@@ -53,7 +53,7 @@ class AppState : public ObservableStore {
     static constexpr std::string_view undecodableMouseProfilesKey =
         "com.quenlow.Tarrowby.undecodableMouseProfiles";
 
-  private:
+private:
     struct Startup;
     AppState(const AppStateDependencies& dependencies, Startup startup);
 
@@ -66,7 +66,7 @@ class AppState : public ObservableStore {
     platform::Console& console_;
     ApplicationAppearance* appearance_;
 
-  public:
+public:
     // The properties, in declaration order.
     Property<std::vector<MouseProfile>> mouseProfiles;
     Property<Uuid> activeMouseProfileID;
@@ -143,7 +143,7 @@ class AppState : public ObservableStore {
     static std::pair<std::vector<MouseProfile>, Uuid> loadMouseProfiles(
         bool legacyLaunchAtLogin, platform::UserDefaults& defaults);
 
-  private:
+private:
     struct Lifetime {
         AppState* store;
     };

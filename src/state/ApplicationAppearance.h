@@ -8,7 +8,7 @@ namespace clikora {
 
 // The application's appearance, which the user interface applies; none follows the system.
 class ApplicationAppearance {
-  public:
+public:
     virtual ~ApplicationAppearance() = default;
     virtual void setAppearance(std::optional<Appearance> appearance) = 0;
 };

@@ -10,7 +10,7 @@ namespace clikora {
 
 // Ends a subscription when dropped (or cancelled); safe to outlive what it subscribed to.
 class Subscription {
-  public:
+public:
     Subscription() = default;
     explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
     ~Subscription() { cancel(); }
@@ -29,7 +29,7 @@ class Subscription {
         if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
     }
 
-  private:
+private:
     std::function<void()> cancel_;
 };
 
@@ -38,7 +38,7 @@ class Subscription {
 // new one hears from the next send on. Single-threaded, like the stores that use it.
 template <class... Args>
 class Signal {
-  public:
+public:
     using Slot = std::function<void(const Args&...)>;
 
     Signal() : state_(std::make_shared<State>()) {}
@@ -64,7 +64,7 @@ class Signal {
         }
     }
 
-  private:
+private:
     struct Entry {
         Slot slot;
         bool active;
@@ -77,7 +77,7 @@ class Signal {
 
 // A store whose properties announce every write before it happens.
 class ObservableStore {
-  public:
+public:
     // Sent before every write of any property of the store.
     Signal<> objectWillChange;
 };
@@ -88,7 +88,7 @@ class ObservableStore {
 // are not compared: writing the same value notifies and runs the rule again.
 template <class T>
 class Property {
-  public:
+public:
     // The rule receives the value the property held before the write.
     using Rule = std::function<void(const T& oldValue)>;
 
@@ -119,7 +119,7 @@ class Property {
         return publisher_.subscribe(std::move(slot));
     }
 
-  private:
+private:
     ObservableStore& store_;
     T value_;
     Rule rule_;

@@ -73,13 +73,17 @@ Uuid decodeUuid(const Json& value) {
     return *uuid;
 }
 
-Date decodeDate(const Json& value) { return Date{decodeDouble(value)}; }
+Date decodeDate(const Json& value) {
+    return Date{decodeDouble(value)};
+}
 
 Json encodeDouble(double value) {
     if (!std::isfinite(value)) throw EncodeError("non-finite number");
     return value;
 }
 
-Json encodeDate(Date date) { return encodeDouble(date.timeIntervalSinceReferenceDate); }
+Json encodeDate(Date date) {
+    return encodeDouble(date.timeIntervalSinceReferenceDate);
+}
 
 }  // namespace clikora::json

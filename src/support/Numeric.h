@@ -19,7 +19,9 @@ inline std::int64_t saturatingInt64(double value) {
 }
 
 // Rounds half away from zero, then saturates.
-inline std::int64_t roundedInt64(double value) { return saturatingInt64(std::round(value)); }
+inline std::int64_t roundedInt64(double value) {
+    return saturatingInt64(std::round(value));
+}
 
 // The shortest decimal text that reads back as the same double ("0.017", "50", "1e+300").
 std::string formatDouble(double value);

@@ -71,8 +71,12 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
     return Uuid(bytes);
 }
 
-std::string Uuid::uuidString() const { return format(bytes_, "0123456789ABCDEF"); }
+std::string Uuid::uuidString() const {
+    return format(bytes_, "0123456789ABCDEF");
+}
 
-std::string Uuid::lowercaseString() const { return format(bytes_, "0123456789abcdef"); }
+std::string Uuid::lowercaseString() const {
+    return format(bytes_, "0123456789abcdef");
+}
 
 }  // namespace clikora

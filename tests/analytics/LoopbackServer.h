@@ -31,7 +31,7 @@ struct RecordedRequest {
 // An HTTP server on 127.0.0.1 (a free port) that records every request it gets. It answers with
 // the status set, at once, or, while responses are held, only once they are released.
 class LoopbackServer {
-  public:
+public:
     LoopbackServer() {
         server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
             handle(request, response);
@@ -97,7 +97,7 @@ class LoopbackServer {
         return requests_.size();
     }
 
-  private:
+private:
     void handle(const httplib::Request& request, httplib::Response& response) {
         std::unique_lock lock(mutex_);
         requests_.push_back({request.method, request.path, request.headers, request.body});
@@ -126,7 +126,7 @@ class LoopbackServer {
 // A port on 127.0.0.1 held by a socket of this test: bound only, connections are refused;
 // listening, they are accepted by the system and never answered.
 class ReservedPort {
-  public:
+public:
     explicit ReservedPort(bool listening) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -144,7 +144,7 @@ class ReservedPort {
 
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-  private:
+private:
     int fd_ = -1;
     int port_ = 0;
 };

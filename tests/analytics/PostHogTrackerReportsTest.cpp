@@ -15,7 +15,7 @@ using nlohmann::json;
 using platform::UncaughtException;
 
 class PostHogTrackerReportsTest : public TrackerTest {
-  protected:
+protected:
     static const json& record(const json& event) {
         return event["properties"]["$exception_list"][0];
     }

@@ -168,7 +168,7 @@ void PrintTo(const Failure& failure, std::ostream* out) {
 
 class PostHogTrackerFailureTest : public PostHogTrackerTest,
                                   public ::testing::WithParamInterface<Failure> {
-  protected:
+protected:
     ReservedPort refusing{false};
 };
 

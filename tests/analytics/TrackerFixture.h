@@ -22,7 +22,7 @@ namespace clikora::testing {
 // The real HTTP client, counting the requests started and the answers handed on, so that a test
 // knows when an answer has reached the tracker.
 class ObservedHttpClient final : public platform::HttpClient {
-  public:
+public:
     void post(platform::HttpRequest request, platform::Executor* queue,
               Completion completion) override {
         {
@@ -52,7 +52,7 @@ class ObservedHttpClient final : public platform::HttpClient {
                                  [&] { return completed_ >= count; });
     }
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t started_ = 0;
@@ -64,7 +64,7 @@ class ObservedHttpClient final : public platform::HttpClient {
 // Stack lines set by the test, in the layout "<number> <image> <address> <symbol...>", and the
 // uncaught-exception hook as the tracker installs it, raised by the test.
 class FakeStackTrace final : public platform::StackTrace {
-  public:
+public:
     std::vector<std::string> currentStackLines() const override {
         std::function<void()> during;
         std::vector<std::string> lines;
@@ -108,7 +108,7 @@ class FakeStackTrace final : public platform::StackTrace {
         if (handler) handler(exception);
     }
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     std::function<void()> whileTakingLines_;
@@ -120,7 +120,7 @@ inline constexpr const char* kToken = "phc_loopback_token_9f3a";
 
 // A tracker configured for a loopback server, with its world.
 class TrackerTest : public ::testing::Test {
-  protected:
+protected:
     TrackerTest() {
         bundle.setInfo("PostHogProjectToken", kToken);
         bundle.setInfo("PostHogHost", server.baseUrl());

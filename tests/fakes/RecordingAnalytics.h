@@ -10,7 +10,7 @@ namespace clikora::testing {
 
 // Records what is sent to analytics; thread-safe.
 class RecordingAnalytics final : public AnalyticsClient {
-  public:
+public:
     struct Event {
         std::string name;
         AnalyticsProperties properties;
@@ -68,7 +68,7 @@ class RecordingAnalytics final : public AnalyticsClient {
         return enabledCalls_;
     }
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::vector<Event> events_;
     std::vector<Exception> exceptions_;

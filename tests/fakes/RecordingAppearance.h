@@ -8,7 +8,7 @@
 namespace clikora::testing {
 
 class RecordingAppearance final : public ApplicationAppearance {
-  public:
+public:
     void setAppearance(std::optional<Appearance> appearance) override {
         applied.push_back(appearance);
     }

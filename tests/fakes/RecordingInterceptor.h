@@ -10,7 +10,7 @@ namespace clikora::testing {
 
 // Records what the settings store asks of input interception, in order.
 class RecordingInterceptor final : public InputInterception {
-  public:
+public:
     struct Start {
         InputConfiguration configuration;
     };

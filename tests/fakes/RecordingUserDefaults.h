@@ -10,7 +10,7 @@ namespace clikora::testing {
 
 // In-memory defaults that also remember every write and removal, in order.
 class RecordingUserDefaults final : public platform::UserDefaults {
-  public:
+public:
     struct Write {
         std::string key;
         std::optional<platform::PropertyValue> value;  // none: removed
@@ -51,7 +51,7 @@ class RecordingUserDefaults final : public platform::UserDefaults {
         writes_.clear();
     }
 
-  private:
+private:
     platform::sim::MemoryUserDefaults store_;
     mutable std::mutex mutex_;
     std::vector<Write> writes_;

@@ -61,7 +61,7 @@ struct DebounceCase {
 };
 
 class MouseInterceptorDebounceTest : public ::testing::Test {
-  protected:
+protected:
     // Runs `steps` from the world's present, `at` counted from it.
     static void play(InterceptorWorld& world, const std::vector<Step>& steps) {
         double now = 0;

@@ -28,7 +28,7 @@ struct Press {
 };
 
 class MouseInterceptorRecordingTest : public ::testing::Test, public testing::InterceptorWorld {
-  protected:
+protected:
     DetectionCallback recorder(std::vector<Press>& into) {
         return [&into](EventType type, std::int64_t button, Point location) {
             into.push_back({type, button, location});

@@ -32,7 +32,7 @@ struct TapRecord {
 // The simulated window server as the interceptor sees it, with a record of every tap it was
 // asked for and tap creation refused per location on demand.
 class TapRecordingServices final : public platform::EventServices {
-  public:
+public:
     explicit TapRecordingServices(platform::sim::SimWindowServer& server) : server_(server) {}
 
     std::unique_ptr<platform::EventTap> createTap(platform::TapLocation location,
@@ -90,9 +90,9 @@ class TapRecordingServices final : public platform::EventServices {
     std::vector<std::shared_ptr<TapRecord>> taps;
     std::set<platform::TapLocation> refused;
 
-  private:
+private:
     class Tap final : public platform::EventTap {
-      public:
+    public:
         Tap(std::unique_ptr<platform::EventTap> inner, std::shared_ptr<TapRecord> record)
             : inner_(std::move(inner)), record_(std::move(record)) {}
         ~Tap() override { record_->tap = nullptr; }
@@ -105,7 +105,7 @@ class TapRecordingServices final : public platform::EventServices {
             return inner_->createRunLoopSource();
         }
 
-      private:
+    private:
         std::unique_ptr<platform::EventTap> inner_;
         std::shared_ptr<TapRecord> record_;
     };
@@ -115,7 +115,7 @@ class TapRecordingServices final : public platform::EventServices {
 
 // The interceptor on the simulated window server, with everything it reports recorded.
 class InterceptorWorld {
-  public:
+public:
     static constexpr std::int32_t kPid = 4242;
 
     InterceptorWorld() {

@@ -35,7 +35,7 @@ struct Gesture {
 };
 
 class MouseInterceptorZoomTest : public ::testing::Test, public InterceptorWorld {
-  protected:
+protected:
     void SetUp() override {
         interceptor.start({.buttons = {}, .cmdScrollZoomEnabled = true});
         server.setModifierFlags(kCommand);

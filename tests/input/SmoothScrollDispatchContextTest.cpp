@@ -16,7 +16,7 @@ using platform::EventField;
 using testing::QueueLatch;
 
 class SmoothScrollDispatchContextTest : public ::testing::Test {
-  protected:
+protected:
     static Event aimedAt(std::int64_t pid, std::int64_t tag = 0) {
         Event event(platform::EventType::scrollWheel);
         event.setIntegerValue(EventField::targetProcessId, pid);

@@ -34,7 +34,7 @@ bool isBoundary(const DeliveredEvent& d) {
 }
 
 class SmoothScrollEngineTest : public ::testing::Test, public SmoothScrollWorld {
-  protected:
+protected:
     // The synthetic events delivered since the last call.
     std::vector<DeliveredEvent> newSynthetic() {
         auto all = synthetic();
@@ -44,7 +44,7 @@ class SmoothScrollEngineTest : public ::testing::Test, public SmoothScrollWorld 
         return fresh;
     }
 
-  private:
+private:
     std::size_t seen_ = 0;
 };
 

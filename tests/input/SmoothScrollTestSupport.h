@@ -16,7 +16,7 @@ namespace clikora::testing {
 // Holds a serial queue until released. It waits through the clock, so the virtual clock counts
 // the queue as settled meanwhile and time can move.
 class QueueLatch {
-  public:
+public:
     QueueLatch(platform::SerialQueue& queue, platform::Clock& clock)
         : queue_(queue), state_(std::make_shared<State>()) {
         // The task shares the state: it may still be waking when the latch is gone.
@@ -40,7 +40,7 @@ class QueueLatch {
         state_->changed.notify_all();
     }
 
-  private:
+private:
     struct State {
         std::mutex mutex;
         std::condition_variable changed;
@@ -54,7 +54,7 @@ class QueueLatch {
 // The engine behind a scroll tap of the simulated window server, as the interceptor places it:
 // annotated session, tail append, offering every wheel event and swallowing what it takes.
 class SmoothScrollWorld {
-  public:
+public:
     static constexpr std::int32_t kPid = 4242;
     static constexpr double kFrame = 1.0 / 60.0;
 
@@ -112,7 +112,7 @@ class SmoothScrollWorld {
     std::unique_ptr<platform::EventTap> tap;
     std::unique_ptr<platform::EventTapSource> source;
 
-  private:
+private:
     static platform::TapDecision callback(platform::TapProxy, platform::EventType type,
                                           platform::Event& event, void* userInfo) {
         auto* world = static_cast<SmoothScrollWorld*>(userInfo);

@@ -53,7 +53,7 @@ TEST(ProcessBundle, ParseInfoKeepsTheSignOfHugeNumbers) {
 }
 
 class ProcessBundleTest : public ::testing::Test {
-  protected:
+protected:
     ProcessBundleTest() {
         std::string pattern = ::testing::TempDir() + "clikora-bundle-XXXXXX";
         directory_ = ::mkdtemp(pattern.data());

@@ -10,7 +10,7 @@ namespace clikora::test {
 // Holds queue work until the test opens it. It waits through the clock, so that a virtual
 // clock counts the waiting queue as settled instead of waiting for it.
 class ClockLatch {
-  public:
+public:
     explicit ClockLatch(platform::Clock& clock) : clock_(clock) {}
 
     void wait() {
@@ -25,7 +25,7 @@ class ClockLatch {
         changed_.notify_all();
     }
 
-  private:
+private:
     platform::Clock& clock_;
     std::mutex mutex_;
     std::condition_variable changed_;

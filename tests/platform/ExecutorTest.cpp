@@ -17,7 +17,7 @@ enum class Kind { serialQueue, threadRunLoop };
 
 // Delayed work and timers behave the same on a queue and on the test thread's run loop.
 class ExecutorTest : public ::testing::TestWithParam<Kind> {
-  protected:
+protected:
     ExecutorTest() { executor_ = make(); }
 
     std::unique_ptr<Executor> make() {

@@ -39,7 +39,7 @@ void writeFile(const fs::path& path, const std::string& contents) {
 }
 
 class FileUserDefaultsTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override {
         std::error_code error;
         fs::remove_all(directory_, error);
@@ -321,7 +321,7 @@ TEST_F(FileUserDefaultsTest, TextThatIsNotUnicodeDoesNotStopTheWriter) {
 }
 
 class DefaultPathTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
             const char* value = std::getenv(name);

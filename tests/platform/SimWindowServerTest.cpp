@@ -44,7 +44,7 @@ struct Probe {
 };
 
 class SimWindowServerTest : public ::testing::Test {
-  protected:
+protected:
     static constexpr std::int32_t kFrontPid = 321;
 
     SimWindowServerTest() { server.setFrontmostApplication(kFrontPid, "com.example.front"); }

@@ -11,7 +11,7 @@ namespace {
 // The clock's thread is a participant of the virtual clock: advancing waits for its frames,
 // and the frames' posts to the test's run loop are drained by the same step.
 class ThreadFrameClockTest : public ::testing::Test {
-  protected:
+protected:
     static constexpr double kPeriod = 0.02;
 
     ThreadFrameClockTest() {

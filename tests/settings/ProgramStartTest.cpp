@@ -1,7 +1,7 @@
 // The headless program starts from the stored settings, reports them in one line and runs
 // until a stop request ends it cleanly.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +28,7 @@ struct ProgramRun {
 };
 
 class ProgramStartTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         // The test programs are built in tests/, the program itself one level up.
         program_ = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "clikora";

@@ -4,7 +4,7 @@ namespace clikora::testing {
 namespace {
 
 class ProfilesTest : public AppStateFixture {
-  protected:
+protected:
     std::unique_ptr<AppState> storeWith(const std::vector<MouseProfile>& profiles,
                                         std::optional<Uuid> active = std::nullopt) {
         storeProfiles(profiles, active.value_or(profiles.front().id));

@@ -8,7 +8,7 @@ using Stop = RecordingInterceptor::Stop;
 
 // A store whose active profile has smooth scrolling on, running, with the calls so far forgotten.
 class RulesTest : public AppStateFixture {
-  protected:
+protected:
     std::unique_ptr<AppState> runningStore(MouseProfileSettings settings = smoothScrolling()) {
         auto only = profile("P", std::move(settings));
         storeProfiles({only}, only.id);

@@ -25,7 +25,7 @@ inline std::string_view textOf(const platform::PropertyValue& value) {
 
 // A settings store on simulated services, with everything it calls recorded.
 class AppStateFixture : public ::testing::Test {
-  protected:
+protected:
     platform::sim::VirtualClock clock;
     platform::ThreadRunLoop loop{clock};
     RecordingUserDefaults defaults;

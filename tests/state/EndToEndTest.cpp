@@ -62,13 +62,13 @@ TEST_F(EndToEndTest, ADoubleClickOfADebouncedButtonIsSwallowedAndCountedInTheSto
 
     server.inject(click(EventType::leftMouseDown));
     server.inject(click(EventType::leftMouseUp));
-    clock.advance(0.125);  // a binary fraction, so the gap is exact
+    clock.advance(0.125);                            // a binary fraction, so the gap is exact
     server.inject(click(EventType::leftMouseDown));  // 125 ms later: held back
     server.inject(click(EventType::leftMouseUp));    // ... and swallowed with its release
     clock.settle();
 
-    EXPECT_EQ(deliveredTypes(), (std::vector<EventType>{EventType::leftMouseDown,
-                                                         EventType::leftMouseUp}));
+    EXPECT_EQ(deliveredTypes(),
+              (std::vector<EventType>{EventType::leftMouseDown, EventType::leftMouseUp}));
     EXPECT_EQ(console.lines().back(), "Double click prevented! Button: 0, Delta: 125ms");
     const auto& stats = state.mouseActivityStats.get();
     EXPECT_EQ(stats.protectedClicks, 1);

@@ -15,7 +15,7 @@ namespace clikora::platform::linux {
 // requests share), woken when a request arrives. Only http and https are spoken, redirects are
 // not followed and TLS peers are verified.
 class CurlHttpClient final : public HttpClient {
-  public:
+public:
     CurlHttpClient();
     // Ends the requests still under way (their completions report an error) and stops.
     ~CurlHttpClient() override;
@@ -25,7 +25,7 @@ class CurlHttpClient final : public HttpClient {
     void post(HttpRequest request, Executor* queue, Completion completion) override;
     bool canParseUrl(std::string_view text) const override;
 
-  private:
+private:
     struct Transfer;
 
     void threadMain();

@@ -2,7 +2,6 @@
 
 #include "platform/linux/AtomicFile.h"
 
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -158,7 +157,6 @@ std::optional<PropertyValue> fromJson(const json& j) {
     }
 }
 
-
 }  // namespace
 
 std::string FileUserDefaults::encode(
@@ -291,7 +289,9 @@ bool FileUserDefaults::synchronize() {
 void FileUserDefaults::writerMain() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || version_ > std::max(writtenVersion_, failedVersion_); });
+        wake_.wait(lock, [&] {
+            return stopping_ || version_ > std::max(writtenVersion_, failedVersion_);
+        });
         if (version_ <= std::max(writtenVersion_, failedVersion_)) break;  // stopping, all written
         const auto version = version_;
         const std::string contents = encode(values_);

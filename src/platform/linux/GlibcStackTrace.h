@@ -8,7 +8,7 @@ namespace clikora::platform::linux {
 // "/path/image(+0x1234) [0x...]" or "[0x...]". Uncaught C++ exceptions are caught through
 // std::set_terminate; after the handler has run the process ends with std::abort().
 class GlibcStackTrace final : public StackTrace {
-  public:
+public:
     std::vector<std::string> currentStackLines() const override;
     // The image is the path's last component; the symbol is demangled and keeps its offset.
     // Without a symbol name the whole line stands as the symbol.

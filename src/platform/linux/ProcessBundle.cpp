@@ -64,7 +64,8 @@ std::optional<PropertyValue> toProperty(const json& j) {
 
 }  // namespace
 
-std::map<std::string, PropertyValue, std::less<>> ProcessBundle::parseInfo(const std::string& text) {
+std::map<std::string, PropertyValue, std::less<>> ProcessBundle::parseInfo(
+    const std::string& text) {
     std::map<std::string, PropertyValue, std::less<>> info;
     const json parsed = json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return info;

@@ -17,7 +17,7 @@ namespace clikora::platform::linux {
 // frames that fall behind are skipped, not caught up. Deadlines are clock timers, so a virtual
 // clock drives it like any queue.
 class ThreadFrameClock final : public FrameClock, public ClockParticipant {
-  public:
+public:
     static constexpr double defaultFramesPerSecond = 60.0;
 
     explicit ThreadFrameClock(Clock& clock, double framesPerSecond = defaultFramesPerSecond);
@@ -34,7 +34,7 @@ class ThreadFrameClock final : public FrameClock, public ClockParticipant {
     // ClockParticipant: settled while stopped or waiting for its next deadline.
     bool isSettled() const override;
 
-  private:
+private:
     void threadMain();
     void deadlineReached(std::uint64_t run);
     // Stops the frames; answers the timer to cancel once the lock is released.

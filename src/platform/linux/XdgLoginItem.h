@@ -11,7 +11,7 @@ namespace clikora::platform::linux {
 // which desktop sessions start at login. Enabled while the entry exists and is not hidden or
 // switched off.
 class XdgLoginItem final : public LoginItem {
-  public:
+public:
     XdgLoginItem(std::filesystem::path autostartFolder, std::string bundleIdentifier,
                  std::string displayName, std::filesystem::path executable);
 
@@ -31,7 +31,7 @@ class XdgLoginItem final : public LoginItem {
     static std::optional<std::string> desktopEntry(const std::string& displayName,
                                                    const std::filesystem::path& executable);
 
-  private:
+private:
     std::filesystem::path entry_;
     std::string displayName_;
     std::filesystem::path executable_;

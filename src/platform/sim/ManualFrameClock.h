@@ -11,7 +11,7 @@ namespace clikora::platform::sim {
 
 // A frame clock that ticks only when a test says so, on the test's thread.
 class ManualFrameClock final : public FrameClock {
-  public:
+public:
     ManualFrameClock() = default;
     ManualFrameClock(const ManualFrameClock&) = delete;
     ManualFrameClock& operator=(const ManualFrameClock&) = delete;
@@ -29,7 +29,7 @@ class ManualFrameClock final : public FrameClock {
     int startCount() const;
     int stopCount() const;
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::condition_variable frameEnded_;
     std::function<void()> callback_;

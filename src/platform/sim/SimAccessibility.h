@@ -8,7 +8,7 @@ namespace clikora::platform::sim {
 
 // A permission a test grants or withdraws; counts the checks that asked for a prompt.
 class SimAccessibility final : public Accessibility {
-  public:
+public:
     explicit SimAccessibility(bool trusted = true) : trusted_(trusted) {}
 
     bool isProcessTrusted(bool prompt) override {
@@ -19,7 +19,7 @@ class SimAccessibility final : public Accessibility {
     void setTrusted(bool trusted) { trusted_ = trusted; }
     int promptCount() const { return promptCount_; }
 
-  private:
+private:
     std::atomic<bool> trusted_;
     std::atomic<int> promptCount_{0};
 };

@@ -9,7 +9,7 @@ namespace clikora::platform::sim {
 // A login item whose status a test sets; records register and unregister calls and can make
 // them fail.
 class SimLoginItem final : public LoginItem {
-  public:
+public:
     enum class Call { registerItem, unregisterItem };
 
     bool isAvailable() const override { return available_; }
@@ -33,7 +33,7 @@ class SimLoginItem final : public LoginItem {
     const std::vector<Call>& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
 
-  private:
+private:
     bool available_ = true;
     Status status_ = Status::notRegistered;
     std::optional<ServiceError> failure_;

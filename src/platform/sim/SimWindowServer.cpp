@@ -158,7 +158,7 @@ struct SimWindowServer::Impl : std::enable_shared_from_this<Impl> {
 namespace {
 
 class SimTapSource final : public EventTapSource {
-  public:
+public:
     explicit SimTapSource(std::shared_ptr<TapState> tap) : tap_(std::move(tap)) {}
     ~SimTapSource() override { tap_->sourceLoop = nullptr; }
 
@@ -168,14 +168,14 @@ class SimTapSource final : public EventTapSource {
         tap_->sourceLoop.compare_exchange_strong(expected, nullptr);
     }
 
-  private:
+private:
     std::shared_ptr<TapState> tap_;
 };
 
 }  // namespace
 
 class SimWindowServer::Impl::Tap final : public EventTap {
-  public:
+public:
     Tap(std::shared_ptr<TapState> state, std::weak_ptr<Impl> server)
         : state_(std::move(state)), server_(std::move(server)) {}
     ~Tap() override { invalidate(); }
@@ -204,7 +204,7 @@ class SimWindowServer::Impl::Tap final : public EventTap {
 
     const std::shared_ptr<TapState>& state() const { return state_; }
 
-  private:
+private:
     std::shared_ptr<TapState> state_;
     std::weak_ptr<Impl> server_;
 };

@@ -44,7 +44,7 @@ struct PostedEvent {
 // location it is routed after the current event has finished. Tap sources count as added only
 // when added to the server's main run loop.
 class SimWindowServer final : public EventServices {
-  public:
+public:
     // `mainLoop` and `clock` must outlive the server; taps must not outlive it.
     SimWindowServer(RunLoop& mainLoop, Clock& clock);
     ~SimWindowServer() override;
@@ -97,7 +97,7 @@ class SimWindowServer final : public EventServices {
     std::shared_ptr<ManualFrameClock> manualFrameClock() const;
     int frameClockRequests() const;
 
-  private:
+private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };

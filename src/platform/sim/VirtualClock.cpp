@@ -27,9 +27,13 @@ VirtualClock::VirtualClock(double wallAtStart) : wallOffset_(wallAtStart) {}
 
 VirtualClock::~VirtualClock() = default;
 
-double VirtualClock::now() const { return now_.load(); }
+double VirtualClock::now() const {
+    return now_.load();
+}
 
-double VirtualClock::wallSeconds() const { return wallOffset_.load() + now_.load(); }
+double VirtualClock::wallSeconds() const {
+    return wallOffset_.load() + now_.load();
+}
 
 void VirtualClock::shiftWallClock(double seconds) {
     wallOffset_.store(wallOffset_.load() + seconds);
