@@ -8,28 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 
+#include "AllocationCounter.h"
 #include "input/SmoothScrollEngine.h"
-
-namespace {
-thread_local std::size_t tAllocations = 0;
-}  // namespace
-
-// GCC pairs the inlined replacement new with free and warns; the pairing is the replacement's.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    ++tAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
