@@ -4,6 +4,8 @@
 // replacement may be defined only once per program: include this from one file of a benchmark
 // program only.
 
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -25,3 +27,9 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 #pragma GCC diagnostic pop
+
+// Reports `allocations` made over the whole run as a per-iteration counter.
+inline void perOperation(benchmark::State& state, std::size_t allocations) {
+    state.counters["allocs/op"] =
+        benchmark::Counter(double(allocations) / double(state.iterations()));
+}

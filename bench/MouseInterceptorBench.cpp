@@ -157,11 +157,6 @@ struct Rig {
 
 const InputConfiguration kDebounce{.buttons = {TargetButton{1, 0, 200}, TargetButton{25, 3, 200}}};
 
-void perOperation(benchmark::State& state, std::size_t allocations) {
-    state.counters["allocs/op"] =
-        benchmark::Counter(double(allocations) / double(state.iterations()));
-}
-
 // A press of a button the click tap sees but that is not debounced: it passes untouched.
 void BM_UntargetedPass(benchmark::State& state) {
     Rig rig(kDebounce);

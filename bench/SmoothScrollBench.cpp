@@ -92,11 +92,6 @@ struct Rig {
     }
 };
 
-void perOperation(benchmark::State& state, std::size_t allocations) {
-    state.counters["allocs/op"] =
-        benchmark::Counter(double(allocations) / double(state.iterations()));
-}
-
 // A frame of a motion whose output has died into the dead zone: arithmetic and the filter only.
 void BM_FrameWithinDeadZone(benchmark::State& state) {
     Rig rig;
