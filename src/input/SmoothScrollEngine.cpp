@@ -43,11 +43,7 @@ SmoothScrollInput::SmoothScrollInput(const Event& event)
     : y(axisData(event, SmoothScrollAxis::y)), x(axisData(event, SmoothScrollAxis::x)) {}
 
 SmoothScrollEngine::SmoothScrollEngine(platform::EventServices& services, platform::Clock& clock)
-    : services_(services),
-      clock_(clock),
-      dispatchContext_(services, clock),
-      speed_(Config::smoothScrollSpeed / Config::smoothScrollSpeedScale),
-      durationTransition_(Config::smoothScrollSensitivity) {}
+    : services_(services), clock_(clock), dispatchContext_(services, clock) {}
 
 SmoothScrollEngine::~SmoothScrollEngine() {
     uninstall();
@@ -96,8 +92,8 @@ bool SmoothScrollEngine::handle(const Event& event, double speed, double duratio
 
     {
         std::lock_guard guard(stateLock_);
-        speed_ = std::max(0.1, speed / Config::smoothScrollSpeedScale);
-        durationTransition_ =
+        motion_.speed = std::max(0.1, speed / Config::smoothScrollSpeedScale);
+        motion_.durationTransition =
             std::max(Config::smoothScrollMinDurationTransition,
                      std::min(Config::smoothScrollMaxDurationTransition, durationTransition));
 
@@ -105,28 +101,29 @@ bool SmoothScrollEngine::handle(const Event& event, double speed, double duratio
         const auto accumulate = [&](double value, double previous, double& buffer,
                                     double& current) {
             if (value * previous <= 0) {
-                buffer = value * speed_;
+                buffer = value * motion_.speed;
                 current = 0;
             } else {
-                buffer += value * speed_;
+                buffer += value * motion_.speed;
             }
         };
-        accumulate(y, delta_.y, buffer_.y, current_.y);
-        accumulate(x, delta_.x, buffer_.x, current_.x);
-        delta_ = {y, x};
+        accumulate(y, motion_.delta.y, motion_.buffer.y, motion_.current.y);
+        accumulate(x, motion_.delta.x, motion_.buffer.x, motion_.current.x);
+        motion_.delta = {y, x};
 
         const double now = clock_.absoluteSeconds();
-        const bool separated = manualInputEnded_ || lastManualEventTime_ <= 0 ||
-                               now - lastManualEventTime_ >= manualSeparationThreshold ||
-                               phase_ == Phase::idle || phase_ == Phase::leave ||
-                               phase_ == Phase::momentumEnd || phase_ == Phase::trackingEnd;
+        const bool separated = motion_.manualInputEnded || motion_.lastManualEventTime <= 0 ||
+                               now - motion_.lastManualEventTime >= manualSeparationThreshold ||
+                               motion_.phase == Phase::idle || motion_.phase == Phase::leave ||
+                               motion_.phase == Phase::momentumEnd ||
+                               motion_.phase == Phase::trackingEnd;
         perform(planManualInput(separated), false, {0, 0});
 
-        lastManualEventTime_ = now;
-        manualInputEnded_ = false;
-        momentumActive_ = false;
-        momentumEndScheduledTime_.reset();
-        trackingEndScheduledTime_.reset();
+        motion_.lastManualEventTime = now;
+        motion_.manualInputEnded = false;
+        motion_.momentumActive = false;
+        motion_.momentumEndScheduledTime.reset();
+        motion_.trackingEndScheduledTime.reset();
     }
 
     const bool started = startDisplayLink();
@@ -139,7 +136,7 @@ bool SmoothScrollEngine::handle(const Event& event, double speed, double duratio
 SmoothScrollPhasePlan SmoothScrollEngine::planManualInput(bool isSeparated) const {
     SmoothScrollPhasePlan plan;
     if (isSeparated) {
-        if (phase_ == Phase::momentumBegin || phase_ == Phase::momentumOngoing) {
+        if (motion_.phase == Phase::momentumBegin || motion_.phase == Phase::momentumOngoing) {
             plan.queue.push_back({Phase::momentumEnd, Phase::idle});
         }
         plan.queue.push_back({Phase::trackingBegin, Phase::trackingOngoing});
@@ -151,7 +148,7 @@ SmoothScrollPhasePlan SmoothScrollEngine::planManualInput(bool isSeparated) cons
 
 SmoothScrollPhasePlan SmoothScrollEngine::planManualInputEnded() const {
     SmoothScrollPhasePlan plan;
-    if (phase_ == Phase::trackingBegin || phase_ == Phase::trackingOngoing) {
+    if (motion_.phase == Phase::trackingBegin || motion_.phase == Phase::trackingOngoing) {
         plan.target = Transition{Phase::trackingEnd, std::nullopt};
     }
     return plan;
@@ -159,9 +156,9 @@ SmoothScrollPhasePlan SmoothScrollEngine::planManualInputEnded() const {
 
 SmoothScrollPhasePlan SmoothScrollEngine::planMomentumStart() const {
     SmoothScrollPhasePlan plan;
-    if (phase_ == Phase::trackingEnd || phase_ == Phase::momentumEnd) {
+    if (motion_.phase == Phase::trackingEnd || motion_.phase == Phase::momentumEnd) {
         plan.target = Transition{Phase::momentumBegin, Phase::momentumOngoing};
-    } else if (phase_ == Phase::momentumBegin) {
+    } else if (motion_.phase == Phase::momentumBegin) {
         plan.target = Transition{Phase::momentumOngoing, std::nullopt};
     }
     return plan;
@@ -169,7 +166,7 @@ SmoothScrollPhasePlan SmoothScrollEngine::planMomentumStart() const {
 
 SmoothScrollPhasePlan SmoothScrollEngine::planMomentumOngoing() const {
     SmoothScrollPhasePlan plan;
-    if (phase_ == Phase::momentumBegin) {
+    if (motion_.phase == Phase::momentumBegin) {
         plan.target = Transition{Phase::momentumOngoing, std::nullopt};
     }
     return plan;
@@ -177,7 +174,7 @@ SmoothScrollPhasePlan SmoothScrollEngine::planMomentumOngoing() const {
 
 SmoothScrollPhasePlan SmoothScrollEngine::planMomentumFinish() const {
     SmoothScrollPhasePlan plan;
-    switch (phase_) {
+    switch (motion_.phase) {
         case Phase::trackingBegin:
         case Phase::trackingOngoing:
         case Phase::trackingEnd:
@@ -206,14 +203,14 @@ void SmoothScrollEngine::perform(const SmoothScrollPhasePlan& plan, bool emitTar
 }
 
 void SmoothScrollEngine::apply(Phase phase, std::optional<Phase> autoAdvance) {
-    phase_ = phase;
-    pendingPhaseAfterDelivery_ = autoAdvance;
+    motion_.phase = phase;
+    motion_.pendingPhaseAfterDelivery = autoAdvance;
 }
 
 void SmoothScrollEngine::didDeliverFrame() {
-    if (pendingPhaseAfterDelivery_) {
-        phase_ = *pendingPhaseAfterDelivery_;
-        pendingPhaseAfterDelivery_.reset();
+    if (motion_.pendingPhaseAfterDelivery) {
+        motion_.phase = *motion_.pendingPhaseAfterDelivery;
+        motion_.pendingPhaseAfterDelivery.reset();
     }
 }
 
@@ -287,56 +284,60 @@ void SmoothScrollEngine::processFrame() {
     std::optional<Phase> end;
     {
         std::lock_guard guard(stateLock_);
-        const SmoothScrollPair frameDelta{(buffer_.y - current_.y) * durationTransition_,
-                                          (buffer_.x - current_.x) * durationTransition_};
-        current_.y += frameDelta.y;
-        current_.x += frameDelta.x;
+        const SmoothScrollPair frameDelta{
+            (motion_.buffer.y - motion_.current.y) * motion_.durationTransition,
+            (motion_.buffer.x - motion_.current.x) * motion_.durationTransition};
+        motion_.current.y += frameDelta.y;
+        motion_.current.x += frameDelta.x;
         const SmoothScrollPair filtered = filter_.fill(frameDelta);
         const double now = clock_.absoluteSeconds();
 
-        if (!manualInputEnded_ && lastManualEventTime_ > 0 &&
-            now - lastManualEventTime_ > manualContinuationThreshold) {
+        if (!motion_.manualInputEnded && motion_.lastManualEventTime > 0 &&
+            now - motion_.lastManualEventTime > manualContinuationThreshold) {
             perform(planManualInputEnded(), true, {0, 0});
-            manualInputEnded_ = true;
-            if (!trackingEndScheduledTime_) trackingEndScheduledTime_ = now + trackingEndAdvance;
+            motion_.manualInputEnded = true;
+            if (!motion_.trackingEndScheduledTime)
+                motion_.trackingEndScheduledTime = now + trackingEndAdvance;
         }
 
-        const double remaining =
-            std::max(std::abs(buffer_.y - current_.y), std::abs(buffer_.x - current_.x));
+        const double remaining = std::max(std::abs(motion_.buffer.y - motion_.current.y),
+                                          std::abs(motion_.buffer.x - motion_.current.x));
         const double deadZone = Config::smoothScrollDeadZone;
 
-        if (manualInputEnded_ && remaining > deadZone) {
-            if (!momentumActive_) {
+        if (motion_.manualInputEnded && remaining > deadZone) {
+            if (!motion_.momentumActive) {
                 perform(planMomentumStart(), false, {0, 0});
-                momentumActive_ = true;
+                motion_.momentumActive = true;
             } else {
                 perform(planMomentumOngoing(), false, {0, 0});
             }
-            momentumEndScheduledTime_.reset();
-            trackingEndScheduledTime_.reset();
-        } else if (momentumActive_ && remaining <= deadZone) {
-            if (!momentumEndScheduledTime_) momentumEndScheduledTime_ = now + momentumEndDelay;
+            motion_.momentumEndScheduledTime.reset();
+            motion_.trackingEndScheduledTime.reset();
+        } else if (motion_.momentumActive && remaining <= deadZone) {
+            if (!motion_.momentumEndScheduledTime)
+                motion_.momentumEndScheduledTime = now + momentumEndDelay;
         } else {
-            momentumEndScheduledTime_.reset();
-            momentumActive_ = false;
+            motion_.momentumEndScheduledTime.reset();
+            motion_.momentumActive = false;
         }
 
         const double frameMax = std::max(std::abs(filtered.y), std::abs(filtered.x));
         if (frameMax > deadZone) post(filtered, std::nullopt);
 
-        if (momentumEndScheduledTime_ && momentumActive_ && *momentumEndScheduledTime_ <= now) {
-            momentumEndScheduledTime_.reset();
-            momentumActive_ = false;
-            trackingEndScheduledTime_.reset();
+        if (motion_.momentumEndScheduledTime && motion_.momentumActive &&
+            *motion_.momentumEndScheduledTime <= now) {
+            motion_.momentumEndScheduledTime.reset();
+            motion_.momentumActive = false;
+            motion_.trackingEndScheduledTime.reset();
             end = Phase::momentumEnd;
-        } else if (manualInputEnded_ && !momentumActive_ && remaining <= deadZone) {
-            if (trackingEndScheduledTime_ && *trackingEndScheduledTime_ <= now &&
+        } else if (motion_.manualInputEnded && !motion_.momentumActive && remaining <= deadZone) {
+            if (motion_.trackingEndScheduledTime && *motion_.trackingEndScheduledTime <= now &&
                 frameMax <= deadZone) {
-                trackingEndScheduledTime_.reset();
+                motion_.trackingEndScheduledTime.reset();
                 end = Phase::trackingEnd;
             }
         } else {
-            trackingEndScheduledTime_.reset();
+            motion_.trackingEndScheduledTime.reset();
         }
     }
     if (end) stop(*end);
@@ -361,10 +362,10 @@ void SmoothScrollEngine::stop(Phase phase) {
     std::lock_guard guard(stateLock_);
     perform(phase == Phase::momentumEnd ? planMomentumFinish() : planManualInputEnded(), true,
             {0, 0});
-    manualInputEnded_ = true;
-    momentumActive_ = false;
-    momentumEndScheduledTime_.reset();
-    trackingEndScheduledTime_.reset();
+    motion_.manualInputEnded = true;
+    motion_.momentumActive = false;
+    motion_.momentumEndScheduledTime.reset();
+    motion_.trackingEndScheduledTime.reset();
     resetUnlocked();
 }
 
@@ -376,33 +377,18 @@ void SmoothScrollEngine::reset() {
 
 void SmoothScrollEngine::resetUnlocked() {
     dispatchContext_.clearContext();
-    current_ = {};
-    delta_ = {};
-    buffer_ = {};
     filter_.reset();
-    phase_ = Phase::idle;
-    pendingPhaseAfterDelivery_.reset();
-    manualInputEnded_ = true;
-    momentumActive_ = false;
-    lastManualEventTime_ = 0;
-    momentumEndScheduledTime_.reset();
-    trackingEndScheduledTime_.reset();
+    // Speed and smoothness keep the values the last event set.
+    const double speed = motion_.speed;
+    const double durationTransition = motion_.durationTransition;
+    motion_ = MotionState{};
+    motion_.speed = speed;
+    motion_.durationTransition = durationTransition;
 }
 
 SmoothScrollEngine::MotionState SmoothScrollEngine::motionState() const {
     std::lock_guard guard(stateLock_);
-    return MotionState{current_,
-                       delta_,
-                       buffer_,
-                       speed_,
-                       durationTransition_,
-                       phase_,
-                       pendingPhaseAfterDelivery_,
-                       lastManualEventTime_,
-                       manualInputEnded_,
-                       momentumActive_,
-                       momentumEndScheduledTime_,
-                       trackingEndScheduledTime_};
+    return motion_;
 }
 
 }  // namespace clikora

@@ -13,6 +13,7 @@
 #include "platform/Event.h"
 #include "platform/EventServices.h"
 #include "platform/FrameClock.h"
+#include "settings/Config.h"
 #include "support/ProcessWide.h"
 
 namespace clikora {
@@ -111,13 +112,13 @@ public:
     // Ends any motion at once, closing it with the boundary event of its phase.
     void stop();
 
-    // Observation for tests.
+    // The motion, as the engine keeps it under its state lock; tests read a copy.
     struct MotionState {
         SmoothScrollPair current;
         SmoothScrollPair delta;
         SmoothScrollPair buffer;
-        double speed = 0;
-        double durationTransition = 0;
+        double speed = Config::smoothScrollSpeed / Config::smoothScrollSpeedScale;
+        double durationTransition = Config::smoothScrollSensitivity;
         SmoothScrollPhase phase = SmoothScrollPhase::idle;
         std::optional<SmoothScrollPhase> pendingPhaseAfterDelivery;
         double lastManualEventTime = 0;
@@ -171,18 +172,7 @@ private:
     std::shared_ptr<platform::FrameClock> displayLink_;
 
     mutable std::mutex stateLock_;
-    SmoothScrollPair current_;
-    SmoothScrollPair delta_;
-    SmoothScrollPair buffer_;
-    double speed_;
-    double durationTransition_;
-    SmoothScrollPhase phase_ = SmoothScrollPhase::idle;
-    std::optional<SmoothScrollPhase> pendingPhaseAfterDelivery_;
-    double lastManualEventTime_ = 0;
-    bool manualInputEnded_ = true;
-    bool momentumActive_ = false;
-    std::optional<double> momentumEndScheduledTime_;
-    std::optional<double> trackingEndScheduledTime_;
+    MotionState motion_;  // guarded by stateLock_
 };
 
 }  // namespace clikora
