@@ -64,6 +64,21 @@ struct AppState::Startup {
     }
 };
 
+// The rule of a profile setting: save the profile and, unless told otherwise, re-send the input
+// configuration.
+auto AppState::profileRule(bool updateInput) {
+    return [this, updateInput](const auto&) { persistActiveMouseProfile(updateInput); };
+}
+
+// A preset other than "custom" first writes its number into the companion custom number (whose
+// own rule saves and re-sends), then the preset's profile rule runs.
+template <class Preset>
+void AppState::presetRule(const Property<Preset>& preset, Property<double>& custom,
+                          double (*number)(Preset)) {
+    if (preset.get() != Preset::custom) custom.set(number(preset.get()));
+    persistActiveMouseProfile();
+}
+
 AppState::AppState(const AppStateDependencies& dependencies)
     : AppState(dependencies, Startup::load(dependencies)) {}
 
@@ -78,69 +93,46 @@ AppState::AppState(const AppStateDependencies& d, Startup s)
       appearance_(d.appearance),
       mouseProfiles(*this, std::move(s.profiles)),
       activeMouseProfileID(*this, s.activeID),
-      targetedButtons(*this, s.settings.targetedButtons,
-                      [this](const auto&) { persistActiveMouseProfile(); }),
+      targetedButtons(*this, s.settings.targetedButtons, profileRule()),
       isActivated(*this, s.isActivated,
                   [this](const auto&) {
                       defaults_.set(kIsActivatedKey, isActivated.get());
                       updateMouseInterceptor();
                   }),
-      fixDoubleClicksEnabled(*this, s.settings.fixDoubleClicksEnabled,
-                             [this](const auto&) { persistActiveMouseProfile(); }),
-      cmdScrollZoomEnabled(*this, s.settings.cmdScrollZoomEnabled,
-                           [this](const auto&) { persistActiveMouseProfile(); }),
-      smoothScrollEnabled(*this, s.settings.smoothScrollEnabled,
-                          [this](const auto&) { persistActiveMouseProfile(); }),
-      shiftHorizontalScrollEnabled(*this, s.settings.shiftHorizontalScrollEnabled,
-                                   [this](const auto&) { persistActiveMouseProfile(); }),
+      fixDoubleClicksEnabled(*this, s.settings.fixDoubleClicksEnabled, profileRule()),
+      cmdScrollZoomEnabled(*this, s.settings.cmdScrollZoomEnabled, profileRule()),
+      smoothScrollEnabled(*this, s.settings.smoothScrollEnabled, profileRule()),
+      shiftHorizontalScrollEnabled(*this, s.settings.shiftHorizontalScrollEnabled, profileRule()),
       safariNavigationEnabled(
           *this,
           s.settings.safariNavigationEnabled.value_or(Config::defaultSafariNavigationEnabled),
-          [this](const auto&) { persistActiveMouseProfile(); }),
+          profileRule()),
       shiftHorizontalScrollSpeed(*this, s.settings.shiftHorizontalScrollSpeed,
                                  [this](const auto&) {
-                                     const auto preset = shiftHorizontalScrollSpeed.get();
-                                     if (preset != SmoothScrollSpeed::custom) {
-                                         shiftHorizontalScrollCustomSpeed.set(speed(preset));
-                                     }
-                                     persistActiveMouseProfile();
+                                     presetRule(shiftHorizontalScrollSpeed,
+                                                shiftHorizontalScrollCustomSpeed, speed);
                                  }),
       shiftHorizontalScrollCustomSpeed(*this, s.settings.shiftHorizontalScrollCustomSpeed,
-                                       [this](const auto&) { persistActiveMouseProfile(); }),
-      smoothScrollSpeed(*this, s.settings.smoothScrollSpeed,
-                        [this](const auto&) {
-                            const auto preset = smoothScrollSpeed.get();
-                            if (preset != SmoothScrollSpeed::custom) {
-                                smoothScrollCustomSpeed.set(speed(preset));
-                            }
-                            persistActiveMouseProfile();
-                        }),
+                                       profileRule()),
+      smoothScrollSpeed(
+          *this, s.settings.smoothScrollSpeed,
+          [this](const auto&) { presetRule(smoothScrollSpeed, smoothScrollCustomSpeed, speed); }),
       smoothScrollSmoothness(*this, s.settings.smoothScrollSmoothness,
                              [this](const auto&) {
-                                 const auto preset = smoothScrollSmoothness.get();
-                                 if (preset != SmoothScrollSmoothness::custom) {
-                                     smoothScrollCustomSmoothness.set(sensitivity(preset));
-                                 }
-                                 persistActiveMouseProfile();
+                                 presetRule(smoothScrollSmoothness, smoothScrollCustomSmoothness,
+                                            sensitivity);
                              }),
-      smoothScrollCustomSpeed(*this, s.settings.smoothScrollCustomSpeed,
-                              [this](const auto&) { persistActiveMouseProfile(); }),
-      smoothScrollCustomSmoothness(*this, s.settings.smoothScrollCustomSmoothness,
-                                   [this](const auto&) { persistActiveMouseProfile(); }),
+      smoothScrollCustomSpeed(*this, s.settings.smoothScrollCustomSpeed, profileRule()),
+      smoothScrollCustomSmoothness(*this, s.settings.smoothScrollCustomSmoothness, profileRule()),
       cmdScrollZoomSpeed(*this, s.settings.cmdScrollZoomSpeed,
                          [this](const auto&) {
-                             const auto preset = cmdScrollZoomSpeed.get();
-                             if (preset != CmdScrollZoomSpeed::custom) {
-                                 cmdScrollZoomCustomSpeed.set(sensitivity(preset));
-                             }
-                             persistActiveMouseProfile();
+                             presetRule(cmdScrollZoomSpeed, cmdScrollZoomCustomSpeed, sensitivity);
                          }),
-      cmdScrollZoomCustomSpeed(*this, s.settings.cmdScrollZoomCustomSpeed,
-                               [this](const auto&) { persistActiveMouseProfile(); }),
+      cmdScrollZoomCustomSpeed(*this, s.settings.cmdScrollZoomCustomSpeed, profileRule()),
       cmdScrollZoomShortcutModifiers(*this, s.settings.cmdScrollZoomShortcutModifiers,
-                                     [this](const auto&) { persistActiveMouseProfile(); }),
+                                     profileRule()),
       horizontalScrollShortcutModifiers(*this, s.settings.horizontalScrollShortcutModifiers,
-                                        [this](const auto&) { persistActiveMouseProfile(); }),
+                                        profileRule()),
       mouseWheelOnly(*this, s.mouseWheelOnly,
                      [this](const auto&) {
                          defaults_.set(Config::mouseWheelOnlyKey, mouseWheelOnly.get());
@@ -162,8 +154,7 @@ AppState::AppState(const AppStateDependencies& d, Startup s)
                                  defaults_.set(kMouseActivityStatsKey, bytesOf(*text));
                              }
                          }),
-      showMenuBarIcon(*this, s.settings.showMenuBarIcon,
-                      [this](const auto&) { persistActiveMouseProfile(false); }),
+      showMenuBarIcon(*this, s.settings.showMenuBarIcon, profileRule(false)),
       launchAtLogin(*this, s.settings.launchAtLogin,
                     [this](const auto&) {
                         persistActiveMouseProfile(false);

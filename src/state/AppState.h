@@ -148,6 +148,10 @@ private:
         AppState* store;
     };
 
+    auto profileRule(bool updateInput = true);
+    template <class Preset>
+    void presetRule(const Property<Preset>& preset, Property<double>& custom,
+                    double (*number)(Preset));
     const MouseProfile* activeProfile() const;
     void saveCurrentSettingsToActiveMouseProfile();
     void saveMouseProfiles();

@@ -35,13 +35,15 @@ public:
         activityHandler = std::move(handler);
     }
 
-    std::size_t count(std::size_t index) const {
+    template <class Kind>
+    std::size_t count() const {
         std::size_t n = 0;
-        for (const auto& call : calls) n += call.index() == index;
+        for (const auto& call : calls) n += std::holds_alternative<Kind>(call);
         return n;
     }
-    std::size_t startCount() const { return count(0); }
-    std::size_t stopCount() const { return count(1); }
+    std::size_t startCount() const { return count<Start>(); }
+    std::size_t stopCount() const { return count<Stop>(); }
+    std::size_t stopDetectionCount() const { return count<StopDetection>(); }
     const InputConfiguration& lastStart() const {
         for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
             if (auto* start = std::get_if<Start>(&*it)) return start->configuration;

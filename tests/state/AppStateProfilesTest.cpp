@@ -144,7 +144,7 @@ TEST_F(ProfilesTest, OperationsThatChangeTheProfileEndARecording) {
         interceptor.calls.clear();
         c.operation();
         EXPECT_EQ(!store->isDetecting.get(), c.ends) << c.name;
-        EXPECT_EQ(interceptor.count(3), c.ends ? 1u : 0u) << c.name;
+        EXPECT_EQ(interceptor.stopDetectionCount(), c.ends ? 1u : 0u) << c.name;
         if (c.name == std::string("select")) store->selectMouseProfile(b.id);
     }
 }
