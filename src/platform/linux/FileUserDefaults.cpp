@@ -1,6 +1,7 @@
 #include "platform/linux/FileUserDefaults.h"
 
 #include "platform/linux/AtomicFile.h"
+#include "platform/linux/XdgPaths.h"
 
 #include <cmath>
 #include <cstdio>
@@ -182,15 +183,7 @@ std::optional<std::map<std::string, PropertyValue, std::less<>>> FileUserDefault
 }
 
 fs::path FileUserDefaults::defaultPath(const std::string& name) {
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && home[0] != '\0') {
-        base = fs::path(home) / ".config";
-    } else {
-        base = fs::current_path() / ".config";
-    }
-    return base / (name + ".json");
+    return configHome() / (name + ".json");
 }
 
 FileUserDefaults::FileUserDefaults(fs::path path, Options options)

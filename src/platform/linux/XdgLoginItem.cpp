@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/linux/AtomicFile.h"
+#include "platform/linux/XdgPaths.h"
 
 namespace clikora::platform::linux {
 
@@ -45,11 +46,7 @@ std::string keyValue(const std::string& line, const std::string& key) {
 }  // namespace
 
 fs::path XdgLoginItem::defaultAutostartFolder() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-        return fs::path(xdg) / "autostart";
-    }
-    const char* home = std::getenv("HOME");
-    return fs::path(home && home[0] ? home : ".") / ".config" / "autostart";
+    return configHome() / "autostart";
 }
 
 fs::path XdgLoginItem::currentExecutable() {
