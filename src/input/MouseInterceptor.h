@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -90,40 +91,63 @@ private:
         std::int64_t gapMs = 0;
     };
 
-    // Per-button-number state of the dispatcher. A mouse has a handful of button numbers, so a
-    // short list searched in order beats a map, and with room for `reserved` numbers made up
-    // front the taps' callbacks do not allocate for it.
-    template <typename Value, std::size_t reserved>
+    // Per-button-number state of the dispatcher, for at most `capacity` button numbers. A mouse
+    // has a few dozen buttons at most, but a legacy target matches any number an event carries,
+    // so the table is bounded: a new number past the bound takes the place of the number set
+    // longest ago. A short list searched in order beats a map here, and with its room made up
+    // front the taps' callbacks never allocate for it.
+    template <typename Value, std::size_t capacity>
     class ButtonTable {
     public:
-        ButtonTable() { entries_.reserve(reserved); }
+        ButtonTable() { entries_.reserve(capacity); }
         Value* find(std::int64_t buttonNumber) {
-            for (auto& entry : entries_) {
-                if (entry.first == buttonNumber) return &entry.second;
-            }
-            return nullptr;
+            Entry* entry = entryOf(buttonNumber);
+            return entry ? &entry->value : nullptr;
         }
         void set(std::int64_t buttonNumber, Value value) {
-            if (Value* existing = find(buttonNumber)) {
-                *existing = std::move(value);
+            Entry* entry = entryOf(buttonNumber);
+            if (!entry && entries_.size() < capacity) {
+                entry = &entries_.emplace_back(Entry{buttonNumber, 0, std::move(value)});
             } else {
-                entries_.emplace_back(buttonNumber, std::move(value));
+                if (!entry) {
+                    entry = &*std::min_element(
+                        entries_.begin(), entries_.end(),
+                        [](const Entry& a, const Entry& b) { return a.lastSet < b.lastSet; });
+                    entry->buttonNumber = buttonNumber;
+                }
+                entry->value = std::move(value);
             }
+            entry->lastSet = ++sets_;
         }
         void erase(std::int64_t buttonNumber) {
             for (auto& entry : entries_) {
-                if (entry.first != buttonNumber) continue;
+                if (entry.buttonNumber != buttonNumber) continue;
                 if (&entry != &entries_.back()) entry = std::move(entries_.back());
                 entries_.pop_back();
                 return;
             }
         }
         void clear() { entries_.clear(); }
-        std::size_t size() const { return entries_.size(); }
 
     private:
-        std::vector<std::pair<std::int64_t, Value>> entries_;
+        struct Entry {
+            std::int64_t buttonNumber;
+            std::uint64_t lastSet;
+            Value value;
+        };
+        Entry* entryOf(std::int64_t buttonNumber) {
+            for (auto& entry : entries_) {
+                if (entry.buttonNumber == buttonNumber) return &entry;
+            }
+            return nullptr;
+        }
+
+        std::vector<Entry> entries_;
+        std::uint64_t sets_ = 0;
     };
+
+    // Button numbers remembered at once: more than any mouse has.
+    static constexpr std::size_t rememberedButtonNumbers = 32;
 
     struct InstalledTap {
         std::unique_ptr<platform::EventTap> tap;
@@ -221,8 +245,8 @@ private:
     double smoothScrollSmoothness_ = Config::smoothScrollSensitivity;
     std::optional<TapConfiguration> activeTapConfiguration_;
     ActivityHandler activityHandler_;
-    ButtonTable<double, 32> lastEventTimes_;
-    ButtonTable<PendingClick, 8> pendingClicks_;
+    ButtonTable<double, rememberedButtonNumbers> lastEventTimes_;
+    ButtonTable<PendingClick, rememberedButtonNumbers> pendingClicks_;
 
     std::shared_ptr<Lifetime> lifetime_;
     // Declared last so that it goes first: work still queued on it runs while every other

@@ -45,16 +45,14 @@ public:
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
 
-    [[nodiscard]] Subscription subscribe(Slot slot) {
-        auto entry = std::make_shared<Entry>(Entry{std::move(slot), true});
-        state_->entries.push_back(entry);
-        std::weak_ptr<State> weakState = state_;
-        return Subscription([weakState, weakEntry = std::weak_ptr<Entry>(entry)] {
-            auto entry = weakEntry.lock();
-            if (!entry) return;
-            entry->active = false;
-            if (auto state = weakState.lock()) std::erase(state->entries, entry);
-        });
+    [[nodiscard]] Subscription subscribe(Slot slot) { return add(std::move(slot)).first; }
+
+    // Subscribes and sends `args` to the new subscriber alone, at once. Already subscribed when
+    // it hears them, it also hears any send that its own callback causes.
+    [[nodiscard]] Subscription subscribeAndSend(Slot slot, const Args&... args) {
+        auto [subscription, entry] = add(std::move(slot));
+        entry->slot(args...);
+        return std::move(subscription);
     }
 
     void send(const Args&... args) const {
@@ -72,6 +70,20 @@ private:
     struct State {
         std::vector<std::shared_ptr<Entry>> entries;
     };
+
+    std::pair<Subscription, std::shared_ptr<Entry>> add(Slot slot) {
+        auto entry = std::make_shared<Entry>(Entry{std::move(slot), true});
+        state_->entries.push_back(entry);
+        std::weak_ptr<State> weakState = state_;
+        Subscription subscription([weakState, weakEntry = std::weak_ptr<Entry>(entry)] {
+            auto entry = weakEntry.lock();
+            if (!entry) return;
+            entry->active = false;
+            if (auto state = weakState.lock()) std::erase(state->entries, entry);
+        });
+        return {std::move(subscription), std::move(entry)};
+    }
+
     std::shared_ptr<State> state_;
 };
 
@@ -114,9 +126,11 @@ public:
         set(std::move(copy));
     }
 
-    // Hears the new value at every write, before it is stored.
+    // Hears the current value once, at once, then the new value at every write, before it is
+    // stored: a subscriber never has to read the property to start from the right state.
     [[nodiscard]] Subscription subscribe(typename Signal<T>::Slot slot) {
-        return publisher_.subscribe(std::move(slot));
+        const T current = value_;  // the callback may write the property
+        return publisher_.subscribeAndSend(std::move(slot), current);
     }
 
 private:

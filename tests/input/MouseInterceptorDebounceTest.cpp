@@ -339,5 +339,36 @@ TEST_F(MouseInterceptorDebounceTest, RebuildForgetsHistoryAndHeldPresses) {
     EXPECT_EQ(types, (std::vector<EventType>{kLeftDown, kLeftUp, kLeftUp, kLeftDown}));
 }
 
+// A target without a button number matches every number an event carries; the interceptor
+// remembers press times for 32 numbers at most, forgetting the one pressed longest ago.
+TEST_F(MouseInterceptorDebounceTest, ALegacyTargetRemembersABoundedNumberOfButtons) {
+    InterceptorWorld world;
+    world.interceptor.start({.buttons = {target(kOtherDown, std::nullopt, 200)}});
+    std::vector<Step> steps;
+    for (std::int64_t n : {std::int64_t{3}, std::int64_t{4}}) {
+        steps.push_back({0, kOtherDown, n});
+        steps.push_back({0, kOtherUp, n});
+    }
+    for (std::int64_t n = 1000; n < 1031; ++n) {  // 31 more numbers: 33 in all
+        steps.push_back({0, kOtherDown, n});
+        steps.push_back({0, kOtherUp, n});
+    }
+    for (std::int64_t n : {std::int64_t{4}, std::int64_t{1030}, std::int64_t{3}}) {
+        steps.push_back({0.0625, kOtherDown, n});
+        steps.push_back({0.0625, kOtherUp, n});
+    }
+    play(world, steps);
+
+    // 3 was forgotten and starts afresh; 4 and 1030 are still remembered and debounced.
+    const auto delivered = deliveries(world);
+    ASSERT_EQ(delivered.size(), 33u * 2 + 2);
+    EXPECT_EQ(delivered[delivered.size() - 2], (Delivery{kOtherDown, 3}));
+    EXPECT_EQ(delivered.back(), (Delivery{kOtherUp, 3}));
+    const auto& lines = world.console.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Double click prevented! Button: 4, Delta: 62ms");
+    EXPECT_EQ(lines.back(), "Double click prevented! Button: 1030, Delta: 62ms");
+}
+
 }  // namespace
 }  // namespace clikora

@@ -32,8 +32,10 @@ TEST_F(RulesTest, AWriteNotifiesThenPublishesThenStoresThenRunsItsRule) {
 
     store->fixDoubleClicksEnabled.set(true);
 
-    EXPECT_EQ(order, (std::vector<std::string>{"will change", "publish true, holds false",
-                                               "will change", "profiles"}));
+    // Each subscription hears the current value first.
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"publish false, holds false", "profiles", "will change",
+                                        "publish true, holds false", "will change", "profiles"}));
     EXPECT_TRUE(storedProfiles().front().settings.fixDoubleClicksEnabled);
 }
 

@@ -61,5 +61,39 @@ TEST(PropertyTest, AnInPlaceEditIsOneWriteAndTheRuleSeesTheOldValue) {
     EXPECT_EQ(oldValues, (std::vector<std::vector<int>>{{1, 2}}));
 }
 
+TEST(PropertyTest, ASubscriptionHearsTheCurrentValueFirstThenEveryWrite) {
+    ObservableStore store;
+    int rules = 0;
+    Property<int> property(store, 7, [&](const int&) { ++rules; });
+    int notifications = 0;
+    auto willChange = store.objectWillChange.subscribe([&] { ++notifications; });
+    std::vector<int> heard;
+    auto token = property.subscribe([&](int v) { heard.push_back(v); });
+    // Subscribing is no write: nothing is announced and no rule runs.
+    EXPECT_EQ(heard, std::vector<int>{7});
+    EXPECT_EQ(notifications, 0);
+    EXPECT_EQ(rules, 0);
+
+    property.set(7);
+    property.set(8);
+    EXPECT_EQ(heard, (std::vector<int>{7, 7, 8}));
+    EXPECT_EQ(rules, 2);
+    token.cancel();
+    property.set(9);
+    EXPECT_EQ(heard.size(), 3u);
+}
+
+TEST(PropertyTest, ASubscriberThatWritesOnItsFirstValueHearsItsOwnWrite) {
+    ObservableStore store;
+    Property<int> property(store, 1);
+    std::vector<int> heard;
+    auto token = property.subscribe([&](int v) {
+        heard.push_back(v);
+        if (v == 1) property.set(2);
+    });
+    EXPECT_EQ(heard, (std::vector<int>{1, 2}));
+    EXPECT_EQ(property.get(), 2);
+}
+
 }  // namespace
 }  // namespace clikora
