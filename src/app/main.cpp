@@ -1,15 +1,12 @@
 // The headless program: loads the stored settings, starts interception as they say, and runs
 // until it is asked to stop (SIGINT, SIGTERM or SIGHUP).
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "analytics/PostHogTracker.h"
+#include "app/HeadlessApplication.h"
 #include "input/MouseInterceptor.h"
 #include "input/SmoothScrollEngine.h"
 #include "platform/Console.h"
@@ -20,7 +17,10 @@
 #include "platform/linux/GlibcStackTrace.h"
 #include "platform/linux/InputDeviceAccessibility.h"
 #include "platform/linux/ProcessBundle.h"
+#include "platform/linux/SingleInstanceLock.h"
+#include "platform/linux/StopSignals.h"
 #include "platform/linux/XdgLoginItem.h"
+#include "platform/linux/XdgPaths.h"
 #include "platform/sim/MemoryUserDefaults.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimLoginItem.h"
@@ -56,7 +56,7 @@ struct Services {
             auto file = std::make_unique<platform::linux::FileUserDefaults>(
                 platform::linux::FileUserDefaults::defaultPath(
                     std::string(Config::bundleIdentifier)));
-            s.settingsLocation = file->path().string();
+            s.settingsLocation = platform::linux::homeRelative(file->path());
             s.defaults = std::move(file);
             s.accessibility = std::make_unique<platform::linux::InputDeviceAccessibility>();
             s.loginItem = std::make_unique<platform::linux::XdgLoginItem>(
@@ -84,20 +84,28 @@ std::string summary(const AppState& state, const platform::Bundle& bundle, const
 }  // namespace
 
 int main() {
-    // Stop requests are taken by one thread with sigwait; every other thread, created after this,
-    // inherits the blocked set, so no handler runs at an arbitrary point.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // First, before any other thread exists: from here on a stop request is taken at any point.
+    platform::linux::StopSignals stopSignals;
+
+    // Before anything touches the settings: two programs would each rewrite the file from their
+    // own memory.
+    const platform::linux::SingleInstanceLock instance(
+        platform::linux::SingleInstanceLock::defaultPath(std::string(Config::bundleIdentifier)));
+    if (!instance.isHeld()) {
+        if (instance.isHeldElsewhere()) {
+            std::fprintf(stderr, "%s is already running.\n", std::string(Config::appName).c_str());
+        } else {
+            std::fprintf(stderr, "%s\n", instance.failure().value_or("").c_str());
+        }
+        return 1;
+    }
 
     platform::SystemClock& clock = platform::SystemClock::shared();
     platform::ThreadRunLoop mainLoop(clock);
     platform::linux::ProcessBundle bundle;
     platform::Console& console = platform::StandardOutputConsole::shared();
     Services services = Services::choose();
+    if (stopSignals.requested()) return 0;  // nothing has changed yet
 
     platform::linux::CurlHttpClient http;
     platform::linux::GlibcStackTrace stackTrace;
@@ -111,23 +119,18 @@ int main() {
     MouseInterceptor interceptor(windowServer, mainLoop, engine, tracker, clock, console);
     MouseInterceptor::setShared(&interceptor);
 
+    int status = 0;
     {
-        AppState state(AppStateDependencies{*services.defaults, mainLoop, interceptor, tracker,
-                                            *services.accessibility, *services.loginItem, console,
-                                            nullptr});
-        console.print(summary(state, bundle, services));
+        HeadlessApplication application(
+            AppStateDependencies{*services.defaults, mainLoop, interceptor, tracker,
+                                 *services.accessibility, *services.loginItem, console, nullptr});
+        console.print(summary(application.state(), bundle, services));
 
-        std::thread signalWaiter([&] {
-            int signal = 0;
-            sigwait(&stopSignals, &signal);
-            mainLoop.post([&] { mainLoop.stop(); });
-        });
+        // A request that came while loading stops the loop before it runs anything.
+        stopSignals.onRequest([&mainLoop] { mainLoop.stop(); });
         mainLoop.run();
-        signalWaiter.join();
-
-        interceptor.stop();
+        status = application.finish();
     }
     tracker.flush();
-    services.defaults->synchronize();
-    return 0;
+    return status;
 }

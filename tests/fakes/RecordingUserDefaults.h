@@ -34,6 +34,14 @@ public:
         store_.remove(key);
     }
 
+    // Answers what a test set: whether the writes so far reached their storage.
+    bool synchronize() override {
+        ++synchronizations;
+        return synchronizeSucceeds;
+    }
+    bool synchronizeSucceeds = true;
+    int synchronizations = 0;
+
     std::vector<Write> writes() const {
         std::lock_guard guard(mutex_);
         return writes_;

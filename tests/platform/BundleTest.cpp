@@ -7,6 +7,7 @@
 #include "platform/PropertyValuePrinter.h"
 #include "platform/linux/ProcessBundle.h"
 #include "platform/sim/MemoryBundle.h"
+#include "settings/Config.h"
 
 namespace clikora::platform {
 namespace {
@@ -115,12 +116,29 @@ TEST_F(ProcessBundleTest, EnvironmentIsTheProcessEnvironment) {
 TEST(ProcessBundle, ShippedInformationKeysAreText) {
     // The configuration reads these keys only as text; a number would be ignored.
     const ProcessBundle bundle(fs::path(CLIKORA_TEST_FIXTURES) / ".." / ".." / "resources");
-    for (const char* key : {"CFBundleShortVersionString", "CFBundleVersion", "PostHogProjectToken",
-                            "PostHogHost", "PostHogProjectID"}) {
+    for (const char* key : {"CFBundleShortVersionString", "CFBundleVersion"}) {
         const auto value = bundle.infoValue(key);
         ASSERT_TRUE(value) << key;
         EXPECT_TRUE(value->isString()) << key;
     }
+}
+
+// Shipped information would win over the environment, so the analytics service is left to the
+// environment and the built-in defaults.
+TEST(ProcessBundle, ShippedInformationLeavesTheAnalyticsServiceToTheEnvironment) {
+    const ProcessBundle bundle(fs::path(CLIKORA_TEST_FIXTURES) / ".." / ".." / "resources");
+    ::setenv("POSTHOG_HOST", "https://analytics.example", 1);
+    ::setenv("POSTHOG_PROJECT_ID", "42", 1);
+    ::setenv("POSTHOG_PROJECT_TOKEN", "phc_environment", 1);
+    EXPECT_EQ(Config::postHogHost(bundle), "https://analytics.example");
+    EXPECT_EQ(Config::postHogProjectID(bundle), "42");
+    EXPECT_EQ(Config::postHogProjectToken(bundle), "phc_environment");
+    for (const char* name : {"POSTHOG_HOST", "POSTHOG_PROJECT_ID", "POSTHOG_PROJECT_TOKEN"}) {
+        ::unsetenv(name);
+    }
+    EXPECT_EQ(Config::postHogHost(bundle), Config::defaultPostHogHost);
+    EXPECT_EQ(Config::postHogProjectID(bundle), Config::defaultPostHogProjectID);
+    EXPECT_EQ(Config::postHogProjectToken(bundle), "");
 }
 
 TEST(MemoryBundle, AnswersWhatTheTestSets) {

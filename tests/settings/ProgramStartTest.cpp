@@ -43,21 +43,27 @@ protected:
         if (!home_.empty()) fs::remove_all(home_, error);
     }
 
-    // Starts the program, reads the line it prints once it is up, asks it to stop as a session
-    // would (SIGTERM) and waits for it to end.
-    ProgramRun run() {
-        ProgramRun result;
+    // A started program, with its first line read: once it is there, the program is up.
+    struct Started {
+        pid_t pid = -1;
+        int output = -1;
+        int errors = -1;
+        std::string firstLine;
+    };
+
+    Started start() {
+        Started started;
         int output[2];
-        if (::pipe(output) != 0) return result;
+        int errors[2];
+        if (::pipe(output) != 0) return started;
+        if (::pipe(errors) != 0) return started;
         const std::string config = "XDG_CONFIG_HOME=" + (home_ / "config").string();
         const std::string home = "HOME=" + home_.string();
         const pid_t child = ::fork();
         if (child == 0) {
             ::dup2(output[1], STDOUT_FILENO);
-            ::close(output[0]);
-            ::close(output[1]);
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, STDERR_FILENO);
+            ::dup2(errors[1], STDERR_FILENO);
+            for (int fd : {output[0], output[1], errors[0], errors[1]}) ::close(fd);
             char* const argv[] = {const_cast<char*>(program_.c_str()), nullptr};
             char* const envp[] = {const_cast<char*>(config.c_str()),
                                   const_cast<char*>(home.c_str()), nullptr};
@@ -65,14 +71,37 @@ protected:
             ::_exit(127);
         }
         ::close(output[1]);
+        ::close(errors[1]);
+        started.pid = child;
+        started.output = output[0];
+        started.errors = errors[0];
         // The first line arrives once the program has started; reading it is the wait.
         char c;
-        while (::read(output[0], &c, 1) == 1 && c != '\n') result.firstLine += c;
-        ::kill(child, SIGTERM);
+        while (::read(started.output, &c, 1) == 1 && c != '\n') started.firstLine += c;
+        return started;
+    }
+
+    // Waits for the program to end, asking it to stop first as a session would (SIGTERM) when
+    // `ask`; answers its exit status and what it wrote to its error output.
+    static std::pair<int, std::string> finish(Started& started, bool ask = true) {
+        if (ask) ::kill(started.pid, SIGTERM);
+        std::string errors;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(started.errors, buffer, sizeof buffer)) > 0;) {
+            errors.append(buffer, static_cast<std::size_t>(n));
+        }
         int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(output[0]);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ::waitpid(started.pid, &status, 0);
+        ::close(started.output);
+        ::close(started.errors);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors};
+    }
+
+    ProgramRun run() {
+        Started started = start();
+        ProgramRun result;
+        result.firstLine = started.firstLine;
+        result.exitCode = finish(started).first;
         return result;
     }
 
@@ -104,7 +133,11 @@ TEST_F(ProgramStartTest, WithNothingStoredStartsWithOneProfileAndStoresIt) {
                   "1 profile, active \"Default\", 0 protected clicks, 0 prevented repeats"),
               std::string::npos)
         << result.firstLine;
-    EXPECT_NE(result.firstLine.find(settings_.string()), std::string::npos) << result.firstLine;
+    // The settings path is shown from the home folder, without the user's name in it.
+    EXPECT_NE(result.firstLine.find("settings in ~/config/" + settings_.filename().string()),
+              std::string::npos)
+        << result.firstLine;
+    EXPECT_EQ(result.firstLine.find(home_.string()), std::string::npos) << result.firstLine;
     EXPECT_FALSE(fs::exists(home_ / ".config")) << "the user's own folder is not used";
     // Start-up stores the profile list it made, and stopping keeps it.
     const auto profiles = storedProfiles();
@@ -140,6 +173,21 @@ TEST_F(ProgramStartTest, UnreadableSettingsDoNotStopTheStart) {
         if (entry.path().filename().string().find(".unreadable-") != std::string::npos) ++kept;
     }
     EXPECT_EQ(kept, 1u);
+}
+
+TEST_F(ProgramStartTest, ASecondInstanceOnTheSameSettingsRefusesToStart) {
+    Started first = start();
+    ASSERT_NE(first.firstLine.find("1 profile"), std::string::npos) << first.firstLine;
+
+    Started second = start();
+    EXPECT_EQ(second.firstLine, "");
+    const auto [secondStatus, secondErrors] = finish(second, false);
+    EXPECT_NE(secondStatus, 0);
+    EXPECT_EQ(secondErrors, "Clikora is already running.\n");
+
+    EXPECT_EQ(finish(first).first, 0);
+    // With the first one gone, the next start is let in.
+    EXPECT_EQ(run().exitCode, 0);
 }
 
 }  // namespace

@@ -24,8 +24,7 @@ inline std::string_view textOf(const platform::PropertyValue& value) {
 }
 
 // A settings store on simulated services, with everything it calls recorded.
-class AppStateFixture : public ::testing::Test {
-protected:
+struct AppStateWorld {
     platform::sim::VirtualClock clock;
     platform::ThreadRunLoop loop{clock};
     RecordingUserDefaults defaults;
@@ -70,5 +69,7 @@ protected:
         defaults.clearWrites();
     }
 };
+
+class AppStateFixture : public ::testing::Test, public AppStateWorld {};
 
 }  // namespace clikora::testing

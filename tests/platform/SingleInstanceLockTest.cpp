@@ -1,0 +1,83 @@
+#include "platform/linux/SingleInstanceLock.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace clikora::platform::linux {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path freshFolder() {
+    std::string pattern = (fs::path(::testing::TempDir()) / "clikora-lock-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    return pattern;
+}
+
+TEST(SingleInstanceLockTest, OneHolderAtATimeAndTheFileOutlivesIt) {
+    const fs::path file = freshFolder() / "missing folder" / "app.lock";
+    {
+        const SingleInstanceLock first(file);
+        ASSERT_TRUE(first.isHeld()) << first.failure().value_or("");
+        // A second open of the file is a second holder, as another process would be.
+        const SingleInstanceLock second(file);
+        EXPECT_FALSE(second.isHeld());
+        EXPECT_TRUE(second.isHeldElsewhere());
+        EXPECT_FALSE(second.failure());
+    }
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_TRUE(SingleInstanceLock(file).isHeld());
+}
+
+TEST(SingleInstanceLockTest, AnotherProcessHoldingItIsSeen) {
+    const fs::path file = freshFolder() / "app.lock";
+    const SingleInstanceLock held(file);
+    ASSERT_TRUE(held.isHeld());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const SingleInstanceLock attempt(file);
+        ::_exit(attempt.isHeldElsewhere() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(SingleInstanceLockTest, WhatCannotBeLockedIsAFailureNotAHang) {
+    const fs::path folder = freshFolder();
+    ASSERT_EQ(::mkfifo((folder / "fifo.lock").c_str(), 0600), 0);
+    fs::create_symlink(folder / "target", folder / "link.lock");
+    std::ofstream(folder / "file") << "a file where a folder should be";
+    for (const fs::path& file :
+         {folder / "fifo.lock", folder / "link.lock", folder / "file" / "app.lock"}) {
+        const SingleInstanceLock lock(file);
+        EXPECT_FALSE(lock.isHeld()) << file;
+        EXPECT_FALSE(lock.isHeldElsewhere()) << file;
+        EXPECT_TRUE(lock.failure()) << file;
+    }
+    EXPECT_FALSE(fs::exists(folder / "target"));
+}
+
+TEST(SingleInstanceLockTest, LivesInTheRuntimeFolderElseTheConfigFolder) {
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = oldConfig ? oldConfig : "";
+    ::setenv("XDG_CONFIG_HOME", "/config", 1);
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+    EXPECT_EQ(SingleInstanceLock::defaultPath("id"), fs::path("/run/user/1000/id.lock"));
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(SingleInstanceLock::defaultPath("id"), fs::path("/config/id.lock"));
+    oldRuntime ? ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1)
+               : ::unsetenv("XDG_RUNTIME_DIR");
+    oldConfig ? ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace clikora::platform::linux
