@@ -5,10 +5,15 @@
 
 namespace clikora::platform {
 
-// The reason a service call failed: the kind of error and a readable description.
+// The reason a service call failed.
 struct ServiceError {
+    // The kind of error.
     std::string typeName;
+    // Readable, for the console; a path in it is shown from the home folder.
     std::string description;
+    // Why it failed without any path or other detail of the user's machine, so a report may
+    // carry it; empty when there is nothing more to say than the kind.
+    std::string reason;
 };
 
 // The application as an item started at login.

@@ -576,15 +576,23 @@ void AppState::updateLaunchAtLoginSetting() {
     using Status = platform::LoginItem::Status;
     const Status status = loginItem_.status();
     std::optional<platform::ServiceError> failure;
+    std::string operation;
     if (launchAtLogin.get()) {
-        if (status != Status::enabled) failure = loginItem_.registerItem();
+        if (status != Status::enabled) {
+            operation = "register";
+            failure = loginItem_.registerItem();
+        }
     } else if (status == Status::enabled) {
+        operation = "unregister";
         failure = loginItem_.unregisterItem();
     }
     if (!failure) return;
     console_.print("Failed to update login item status: " + failure->description);
+    // The report names the operation and the cause only: a path would carry the user's name.
+    const std::string reported =
+        failure->reason.empty() ? operation : operation + ": " + failure->reason;
     analytics_.captureException(
-        ReportedError{failure->typeName, failure->description, failure->description},
+        ReportedError{failure->typeName, reported, reported},
         {{"context", "launch_at_login"}, {"launch_at_login_enabled", launchAtLogin.get()}});
 }
 

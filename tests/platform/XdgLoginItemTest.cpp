@@ -1,6 +1,7 @@
 #include "platform/linux/XdgLoginItem.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -77,14 +78,92 @@ TEST(XdgLoginItemTest, TheProgramPathCannotChangeTheCommandLine) {
     EXPECT_EQ(XdgLoginItem::desktopEntry("Clikora", ""), std::nullopt);
 }
 
-TEST(XdgLoginItemTest, FailuresAreAnswersWithAReadableReason) {
-    const fs::path folder = freshFolder("blocked");
-    std::ofstream(folder / "autostart") << "a file where the folder should be";
-    XdgLoginItem item(folder / "autostart", "id", "Clikora", "/bin/true");
-    auto failure = item.registerItem();
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->typeName, "LoginItemError");
-    EXPECT_FALSE(failure->description.empty());
+TEST(XdgLoginItemTest, AnEntryStartingAnotherProgramIsNotEnabledAndRegisterRewritesIt) {
+    const fs::path folder = freshFolder("stale");
+    const fs::path program = folder / "clikora";
+    std::ofstream(program) << "";
+    fs::create_symlink(program, folder / "link to clikora");
+    XdgLoginItem item(folder / "autostart", "id", "Clikora", program);
+    fs::create_directory(folder / "autostart");
+    struct Case {
+        const char* exec;
+        LoginItem::Status status;
+    };
+    for (const auto& c : {
+             Case{"/old/place/clikora", LoginItem::Status::notRegistered},
+             Case{"clikora", LoginItem::Status::notRegistered},
+             Case{"", LoginItem::Status::notRegistered},
+             Case{"\"unclosed", LoginItem::Status::notRegistered},
+             Case{"/usr/bin/env clikora", LoginItem::Status::notRegistered},
+         }) {
+        std::ofstream(item.entryPath())
+            << "[Desktop Entry]\nType=Application\nExec=" << c.exec << "\n";
+        EXPECT_EQ(item.status(), c.status) << c.exec;
+    }
+    // The same program by another name, with arguments, is this one.
+    for (const std::string& exec :
+         {program.string() + " --quiet", "\"" + (folder / "link to clikora").string() + "\""}) {
+        std::ofstream(item.entryPath()) << "[Desktop Entry]\nExec=" << exec << "\n";
+        EXPECT_EQ(item.status(), LoginItem::Status::enabled) << exec;
+    }
+    // Only the main group counts.
+    std::ofstream(item.entryPath()) << "[Desktop Entry]\nExec=/old/clikora\n"
+                                       "[Desktop Action Other]\nExec="
+                                    << program.string() << "\n";
+    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+
+    ASSERT_FALSE(item.registerItem().has_value());
+    EXPECT_EQ(item.status(), LoginItem::Status::enabled);
+    EXPECT_EQ(readFile(item.entryPath()), XdgLoginItem::desktopEntry("Clikora", program).value());
+}
+
+TEST(XdgLoginItemTest, TheProgramOfAWrittenEntryReadsBackExactly) {
+    for (const char* path : {"/home/a b/clikora", "/x/$(rm -rf ~)/c", "/x/\"q\"/`c`", "/x/100%/c",
+                             "/x/back\\slash", "/x/tab\there"}) {
+        const auto entry = XdgLoginItem::desktopEntry("Clikora", path);
+        if (!entry) continue;  // control characters cannot be written at all
+        EXPECT_EQ(XdgLoginItem::startedProgram(*entry), fs::path(path)) << *entry;
+    }
+    EXPECT_EQ(XdgLoginItem::startedProgram("[Desktop Entry]\nExec=\"/a\\sb/c\" d\n"),
+              fs::path("/a b/c"));
+}
+
+TEST(XdgLoginItemTest, WhatSitsAtTheEntryPathIsReadOnlyWhenItIsASmallFile) {
+    const fs::path folder = freshFolder("odd");
+    XdgLoginItem item(folder, "id", "Clikora", "/bin/true");
+    ASSERT_EQ(::mkfifo(item.entryPath().c_str(), 0600), 0);  // would block a plain read
+    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+    fs::remove(item.entryPath());
+    {
+        std::ofstream out(item.entryPath());
+        out << "[Desktop Entry]\nExec=/bin/true\n" << std::string(128 * 1024, '#') << "\n";
+    }
+    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
+}
+
+// A failure names the operation's cause for reports and shows paths from the home folder.
+TEST(XdgLoginItemTest, FailuresCarryNoFullPath) {
+    const fs::path home = freshFolder("blocked");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    std::ofstream(home / "autostart") << "a file where the folder should be";
+    XdgLoginItem item(home / "autostart" / "inner", "id", "Clikora", "/bin/true");
+    const auto failure = item.registerItem();
+    fs::remove(home / "autostart");
+    fs::create_directories(item.entryPath());  // a folder cannot be removed as the entry
+    std::ofstream(item.entryPath() / "content") << "";
+    const auto removal = item.unregisterItem();
+    oldHome ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");
+
+    for (const auto& f : {failure, removal}) {
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->typeName, "LoginItemError");
+        EXPECT_NE(f->description.find("~/autostart"), std::string::npos) << f->description;
+        EXPECT_EQ(f->description.find(home.string()), std::string::npos) << f->description;
+        EXPECT_FALSE(f->reason.empty());
+        EXPECT_EQ(f->reason.find('/'), std::string::npos) << f->reason;
+    }
 }
 
 TEST(InputDeviceAccessibilityTest, NeedsTheUinputDeviceAndAtLeastOneEventDevice) {

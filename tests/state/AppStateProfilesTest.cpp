@@ -225,21 +225,32 @@ TEST_F(ProfilesTest, TheLoginItemFollowsTheSwitchOnlyWhereTheyDisagree) {
 
 TEST_F(ProfilesTest, AFailedLoginItemChangeIsPrintedAndReportedAndTheSwitchStays) {
     auto store = storeWith({profile("A")});
-    loginItem.failWith(platform::ServiceError{"LoginItemError", "Could not create the entry"});
+    loginItem.failWith(platform::ServiceError{
+        "LoginItemError", "Could not write ~/.config/autostart/app.desktop: Permission denied",
+        "Permission denied"});
 
     store->launchAtLogin.set(true);
 
     EXPECT_TRUE(store->launchAtLogin.get());
-    EXPECT_EQ(
-        console.lines(),
-        std::vector<std::string>{"Failed to update login item status: Could not create the entry"});
-    const auto reports = analytics.exceptions();
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{"Failed to update login item status: Could not write "
+                                       "~/.config/autostart/app.desktop: Permission denied"});
+    auto reports = analytics.exceptions();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].type, "LoginItemError");
+    // The report names the operation and the cause, never a path.
+    EXPECT_EQ(reports[0].value, "register: Permission denied");
     EXPECT_EQ(reports[0].level, PostHogExceptionLevel::error);
     EXPECT_TRUE(reports[0].handled);
     EXPECT_EQ(reports[0].properties, (AnalyticsProperties{{"context", "launch_at_login"},
                                                           {"launch_at_login_enabled", true}}));
+
+    loginItem.setStatus(platform::LoginItem::Status::enabled);
+    loginItem.failWith(platform::ServiceError{"LoginItemError", "Could not remove it", ""});
+    store->launchAtLogin.set(false);
+    reports = analytics.exceptions();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].value, "unregister");
 }
 
 TEST_F(ProfilesTest, ApplyingAProfileReachesTheLoginItemOnce) {
