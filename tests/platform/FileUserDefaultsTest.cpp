@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -647,16 +646,17 @@ TEST(FileUserDefaultsDeathTest, CrashBetweenWritesLosesNothingAlreadyStored) {
     GTEST_FLAG_SET(death_test_style, "fast");
     const fs::path directory = makeTemporaryDirectory();
     const fs::path path = directory / "defaults.json";
+    // No clock thread: a child forked from a process with threads may not start its own.
+    sim::VirtualClock parentClock;
     {
-        FileUserDefaults defaults(path);
+        FileUserDefaults defaults(path, {{}, &parentClock});
         defaults.set("kept", "old");
         defaults.set("count", 1);
         ASSERT_TRUE(defaults.synchronize());
     }
     EXPECT_EXIT(
         {
-            sim::VirtualClock clock;  // the parent's timer threads do not exist here
-            FileUserDefaults defaults(path, {[] { std::_Exit(3); }, &clock});
+            FileUserDefaults defaults(path, {[] { std::_Exit(3); }, &parentClock});
             defaults.set("kept", "new");
             defaults.set("added", true);
             defaults.synchronize();
@@ -670,7 +670,7 @@ TEST(FileUserDefaultsDeathTest, CrashBetweenWritesLosesNothingAlreadyStored) {
     EXPECT_EQ(readValues(left.front()), (Values{{"added", true}, {"count", 1}, {"kept", "new"}}));
     // ...and before they replaced anything.
     {
-        FileUserDefaults after(path);
+        FileUserDefaults after(path, {{}, &parentClock});
         EXPECT_FALSE(after.setAsidePath());
         EXPECT_EQ(after.object("kept"), PropertyValue("old"));
         EXPECT_EQ(after.object("count"), PropertyValue(1));
@@ -697,7 +697,7 @@ TEST(FileUserDefaultsKillTest, KilledWritersLeaveAWholeFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(marks[0]);
-            sim::VirtualClock clock;  // the parent's timer threads do not exist here
+            sim::VirtualClock clock;  // no timer thread, so the child needs no clock of the parent
             FileUserDefaults defaults(path, {{}, &clock});
             for (std::int64_t count = 0;; ++count) {
                 defaults.set("writer", std::string(1, name));
