@@ -55,6 +55,9 @@ public:
 
     const Storage& storage() const { return storage_; }
     bool operator==(const PropertyValue& other) const = default;
+    // Equal and indistinguishable: unlike ==, a not-a-number matches itself and -0.0 does not
+    // match 0.0. A store keeps a value that is identical to the one it holds as no change.
+    bool isIdenticalTo(const PropertyValue& other) const;
 
 private:
     Storage storage_;

@@ -1,10 +1,12 @@
 #include "platform/linux/FileUserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -12,12 +14,13 @@
 #include <sstream>
 
 #include "platform/PropertyValuePrinter.h"
+#include "platform/sim/VirtualClock.h"
 
 namespace clikora::platform::linux {
 namespace {
 
 namespace fs = std::filesystem;
-using Values = std::map<std::string, PropertyValue, std::less<>>;
+using Values = FileUserDefaults::Values;
 
 fs::path makeTemporaryDirectory() {
     std::string pattern = ::testing::TempDir() + "clikora-defaults-XXXXXX";
@@ -38,6 +41,24 @@ void writeFile(const fs::path& path, const std::string& contents) {
     out << contents;
 }
 
+// The values of a file that reads whole; none for anything else.
+std::optional<Values> readValues(const fs::path& path) {
+    auto decoded = FileUserDefaults::decode(readFile(path));
+    if (!decoded || !decoded->droppedKeys.empty()) return std::nullopt;
+    return decoded->values;
+}
+
+// Temporary files a writer left in `folder`.
+std::vector<fs::path> temporaries(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".tmp") != std::string::npos) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
 class FileUserDefaultsTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -46,7 +67,6 @@ protected:
     }
     fs::path directory_ = makeTemporaryDirectory();
     fs::path path_ = directory_ / "com.example.test.json";
-    fs::path temporary_ = fs::path(path_.string() + ".tmp");
 };
 
 // Every kind the store holds, with the edges of each.
@@ -108,13 +128,14 @@ TEST_F(FileUserDefaultsTest, FormatRoundTripsEveryKind) {
     const std::string text = FileUserDefaults::encode(values);
     const auto decoded = FileUserDefaults::decode(text);
     ASSERT_TRUE(decoded);
-    expectSameValues(*decoded, values);
+    EXPECT_TRUE(decoded->droppedKeys.empty());
+    expectSameValues(decoded->values, values);
 
     Values notANumber{{"nan", std::nan("")}};
     const auto nan = FileUserDefaults::decode(FileUserDefaults::encode(notANumber));
-    ASSERT_TRUE(nan && nan->count("nan"));
-    ASSERT_TRUE(nan->at("nan").isDouble());
-    EXPECT_TRUE(std::isnan(*nan->at("nan").asDouble()));
+    ASSERT_TRUE(nan && nan->values.count("nan"));
+    ASSERT_TRUE(nan->values.at("nan").isDouble());
+    EXPECT_TRUE(std::isnan(*nan->values.at("nan").asDouble()));
 }
 
 TEST_F(FileUserDefaultsTest, StoredValuesComeBackAfterARestart) {
@@ -135,27 +156,85 @@ TEST_F(FileUserDefaultsTest, StoredValuesComeBackAfterARestart) {
     EXPECT_FALSE(reopened.setAsidePath());
 }
 
-TEST_F(FileUserDefaultsTest, DecodeRejectsWhatItDidNotWrite) {
-    const char* cases[] = {
+std::string nested(int depth) {
+    return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']');
+}
+
+TEST_F(FileUserDefaultsTest, TextThatIsNoSettingsFileIsRejectedWhole) {
+    const std::string cases[] = {
         "",
         "not json",
         "[]",
-        "{\"a\": null}",
-        "{\"a\": [1, null]}",
-        "{\"a\": 18446744073709551615}",
-        "{\"a\": {\"b\": 1}}",
-        "{\"a\": {\"$data\": \"AQ==\", \"$double\": \"nan\"}}",
-        "{\"a\": {\"$data\": \"AQ=\"}}",
-        "{\"a\": {\"$data\": \"A===\"}}",
-        "{\"a\": {\"$data\": \"AQ==AQ==\"}}",
-        "{\"a\": {\"$data\": \"A*==\"}}",
-        "{\"a\": {\"$data\": 1}}",
-        "{\"a\": {\"$double\": \"NaN\"}}",
-        "{\"a\": {\"$dictionary\": [1]}}",
-        "{\"a\": {\"$dictionary\": {\"x\": null}}}",
+        "{\"truncated\": ",
+        "{\"a\": 1",
+        "{\"a\": 1,}",
+        "{\"a\": }",
+        "{\"a\" 1}",
+        "{a: 1}",
+        "{\"a\": [1}, \"b\": 2}",
+        "{\"a\": \"unterminated}",
+        "{\"a\": 1} trailing",
+        "{\"a\": 1}{}",
+        // Deeper than anything the store writes: thousands of levels once crashed the reader.
+        "{\"a\": " + nested(6000) + "}",
+        "{\"a\": " + nested(FileUserDefaults::kMaxNesting) + "}",
     };
-    for (const char* text : cases) EXPECT_FALSE(FileUserDefaults::decode(text)) << text;
-    EXPECT_EQ(FileUserDefaults::decode("{}"), Values{});
+    for (const auto& text : cases) {
+        EXPECT_FALSE(FileUserDefaults::decode(text)) << text.substr(0, 40);
+    }
+    // The deepest nesting allowed still reads; the top-level object is one level.
+    const auto deepest =
+        FileUserDefaults::decode("{\"a\": " + nested(FileUserDefaults::kMaxNesting - 1) + "}");
+    ASSERT_TRUE(deepest);
+    EXPECT_EQ(deepest->values.count("a"), 1u);
+    EXPECT_EQ(FileUserDefaults::decode("\xEF\xBB\xBF {} \n")->values, Values{});
+}
+
+TEST_F(FileUserDefaultsTest, OneValueThatDoesNotReadCostsOnlyItsKey) {
+    const char* badValues[] = {
+        "null",
+        "[1, null]",
+        "18446744073709551615",
+        "1e400",
+        "-1e400",
+        "tru",
+        "[1,,2]",
+        "\"\\ud800\"",
+        "\"\\udc00 alone\"",
+        "\"\\x\"",
+        "\"\xFF\xFE\"",
+        "\"\xED\xA0\x80\"",  // a surrogate written out in UTF-8
+        "{\"b\": 1}",
+        "{}",
+        "{\"$data\": \"AQ==\", \"$double\": \"nan\"}",
+        "{\"$data\": \"AQ=\"}",
+        "{\"$data\": \"A===\"}",
+        "{\"$data\": \"AQ==AQ==\"}",
+        "{\"$data\": \"A*==\"}",
+        "{\"$data\": 1}",
+        "{\"$double\": \"NaN\"}",
+        "{\"$dictionary\": [1]}",
+        "{\"$dictionary\": {\"x\": null}}",
+        "[[1, 2], {\"$dictionary\": {\"x\": {\"$data\": \"!\"}}}]",
+    };
+    for (const char* bad : badValues) {
+        const std::string text = std::string("{\"first\": [1, \"two\"], \"bad\": ") + bad +
+                                 ", \"last\": {\"$data\": \"AQI=\"}}";
+        const auto decoded = FileUserDefaults::decode(text);
+        ASSERT_TRUE(decoded) << bad;
+        EXPECT_EQ(decoded->values,
+                  (Values{{"first", PropertyValue::Array{PropertyValue(1), PropertyValue("two")}},
+                          {"last", Bytes{1, 2}}}))
+            << bad;
+        EXPECT_EQ(decoded->droppedKeys, std::vector<std::string>{"bad"}) << bad;
+    }
+    // A key that does not read is dropped with its value and named as the file spells it.
+    const auto badKey = FileUserDefaults::decode("{\"\\ud800key\": 1, \"good\": 2}");
+    ASSERT_TRUE(badKey);
+    EXPECT_EQ(badKey->values, (Values{{"good", 2}}));
+    EXPECT_EQ(badKey->droppedKeys, std::vector<std::string>{"\\ud800key"});
+    // A repeated key: the last one counts.
+    EXPECT_EQ(FileUserDefaults::decode("{\"a\": 1, \"a\": 2}")->values, (Values{{"a", 2}}));
 }
 
 TEST_F(FileUserDefaultsTest, ChangesReachTheDiskAfterSynchronize) {
@@ -165,63 +244,98 @@ TEST_F(FileUserDefaultsTest, ChangesReachTheDiskAfterSynchronize) {
     for (int i = 0; i < 500; ++i) defaults.set("counter", i);
     defaults.set("name", "last");
     ASSERT_TRUE(defaults.synchronize());
-    const auto onDisk = FileUserDefaults::decode(readFile(path_));
-    ASSERT_TRUE(onDisk);
-    EXPECT_EQ(*onDisk, (Values{{"counter", 499}, {"name", "last"}}));
-    EXPECT_FALSE(fs::exists(temporary_));
+    EXPECT_EQ(readValues(path_), (Values{{"counter", 499}, {"name", "last"}}));
+    EXPECT_TRUE(temporaries(directory_).empty());
 }
 
 TEST_F(FileUserDefaultsTest, DestructionWritesWhatIsPending) {
+    sim::VirtualClock clock;
     {
-        FileUserDefaults defaults(path_);
+        FileUserDefaults defaults(path_, {{}, &clock});
         defaults.set("a", 1);
     }
-    EXPECT_EQ(FileUserDefaults::decode(readFile(path_)), (Values{{"a", 1}}));
+    EXPECT_EQ(readValues(path_), (Values{{"a", 1}}));
 }
 
-// Holds the writer inside its first replacement until the test lets it go.
+TEST_F(FileUserDefaultsTest, ABurstOfChangesIsWrittenOnceAfterTheDelay) {
+    sim::VirtualClock clock;
+    int writes = 0;
+    FileUserDefaults defaults(path_, {[&] { ++writes; }, &clock});
+    EXPECT_EQ(clock.pendingTimerCount(), 0u) << "an idle store waits for nothing";
+
+    for (int i = 0; i < 100; ++i) defaults.set("counter", i);
+    defaults.set("other", "x");
+    clock.advance(FileUserDefaults::kWriteDelay * 0.9);
+    EXPECT_EQ(writes, 0);
+    EXPECT_FALSE(fs::exists(path_));
+    clock.advance(FileUserDefaults::kWriteDelay * 0.1);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(readValues(path_), (Values{{"counter", 99}, {"other", "x"}}));
+    EXPECT_EQ(clock.pendingTimerCount(), 0u) << "once written, nothing wakes the writer";
+
+    // A steady stream is written about once per delay, never once per change.
+    const int steps = 50;
+    const double step = FileUserDefaults::kWriteDelay / 10;
+    for (int i = 0; i < steps; ++i) {
+        defaults.set("counter", 1000 + i);
+        clock.advance(step);
+    }
+    EXPECT_GE(writes, 1 + int(steps * step / FileUserDefaults::kWriteDelay) - 1);
+    EXPECT_LE(writes, 1 + int(steps * step / FileUserDefaults::kWriteDelay) + 1);
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(readValues(path_), (Values{{"counter", 1000 + steps - 1}, {"other", "x"}}));
+}
+
+TEST_F(FileUserDefaultsTest, SettingWhatIsStoredWritesNothing) {
+    {
+        FileUserDefaults defaults(path_);
+        for (const auto& [key, value] : everyKind()) defaults.set(key, value);
+        defaults.set("nan", std::nan(""));
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+    sim::VirtualClock clock;
+    int writes = 0;
+    {
+        FileUserDefaults defaults(path_, {[&] { ++writes; }, &clock});
+        for (const auto& [key, value] : everyKind()) defaults.set(key, value);
+        defaults.set("nan", std::nan(""));
+        defaults.remove("never stored");
+        EXPECT_EQ(clock.pendingTimerCount(), 0u);
+        EXPECT_TRUE(defaults.synchronize());
+    }
+    EXPECT_EQ(writes, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+
+    // A change of sign or of kind is a change, though == would call it none.
+    FileUserDefaults defaults(path_, {[&] { ++writes; }, &clock});
+    defaults.set("zero", 0.0);
+    defaults.set("negative zero", 0.0);
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(writes, 1);
+    const auto stored = readValues(path_);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->at("zero").isDouble());
+    EXPECT_FALSE(std::signbit(*stored->at("negative zero").asDouble()));
+}
+
+// Holds the writer just before its replacement and runs `hook` there.
 struct ReplaceGate {
     std::mutex mutex;
-    std::condition_variable changed;
     int replaces = 0;
-    bool released = false;
     std::function<void()> hook;
 
     std::function<void()> callback() {
         return [this] {
-            std::unique_lock lock(mutex);
+            std::lock_guard lock(mutex);
             ++replaces;
             if (hook) hook();
-            changed.notify_all();
-            changed.wait(lock, [&] { return released || replaces > 1; });
         };
     }
-    void waitForReplaces(int count) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return replaces >= count; });
-    }
-    void release() {
-        {
-            std::lock_guard guard(mutex);
-            released = true;
-        }
-        changed.notify_all();
-    }
 };
-
-TEST_F(FileUserDefaultsTest, ChangesDuringAWriteCoalesceIntoOneMore) {
-    ReplaceGate gate;
-    FileUserDefaults defaults(path_, {gate.callback()});
-    defaults.set("counter", 0);
-    gate.waitForReplaces(1);
-    for (int i = 1; i <= 100; ++i) defaults.set("counter", i);
-    defaults.set("other", "x");
-    gate.release();
-    ASSERT_TRUE(defaults.synchronize());
-    EXPECT_EQ(gate.replaces, 2);
-    EXPECT_EQ(FileUserDefaults::decode(readFile(path_)),
-              (Values{{"counter", 100}, {"other", "x"}}));
-}
 
 TEST_F(FileUserDefaultsTest, ReplacementIsAtomic) {
     {
@@ -232,22 +346,188 @@ TEST_F(FileUserDefaultsTest, ReplacementIsAtomic) {
     // Just before the swap the old file is whole and the new one complete beside it.
     std::optional<Values> atPath, atTemporary;
     ReplaceGate gate;
-    gate.released = true;
     gate.hook = [&] {
-        atPath = FileUserDefaults::decode(readFile(path_));
-        atTemporary = FileUserDefaults::decode(readFile(temporary_));
+        atPath = readValues(path_);
+        const auto found = temporaries(directory_);
+        ASSERT_EQ(found.size(), 1u);
+        atTemporary = readValues(found.front());
+        struct stat status {};
+        ASSERT_EQ(::stat(found.front().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << "settings are the user's alone";
     };
     FileUserDefaults defaults(path_, {gate.callback()});
     defaults.set("version", 2);
     ASSERT_TRUE(defaults.synchronize());
     EXPECT_EQ(atPath, (Values{{"version", 1}}));
     EXPECT_EQ(atTemporary, (Values{{"version", 2}}));
-    EXPECT_EQ(FileUserDefaults::decode(readFile(path_)), (Values{{"version", 2}}));
-    EXPECT_FALSE(fs::exists(temporary_));
+    EXPECT_EQ(readValues(path_), (Values{{"version", 2}}));
+    EXPECT_TRUE(temporaries(directory_).empty());
+}
+
+TEST_F(FileUserDefaultsTest, TwoWritersOnOneFolderNeverShareATemporaryFile) {
+    // While one writer is between its temporary file and the replacement, another one writes
+    // the same file from start to end; neither may disturb the other.
+    FileUserDefaults other(path_);
+    ReplaceGate gate;
+    bool otherWrote = false;
+    gate.hook = [&] {
+        if (gate.replaces > 1) return;
+        other.set("writer", "other");
+        otherWrote = other.synchronize();
+    };
+    FileUserDefaults first(path_, {gate.callback()});
+    first.set("writer", "first");
+    EXPECT_TRUE(first.synchronize());
+    EXPECT_TRUE(otherWrote);
+    EXPECT_EQ(readValues(path_), (Values{{"writer", "first"}})) << "the last replacement wins";
+    EXPECT_TRUE(temporaries(directory_).empty());
+}
+
+// What a bad settings file leaves: the values the store starts with, what is kept for the user
+// beside the path, and what the path holds after the next write.
+TEST_F(FileUserDefaultsTest, BadSettingsFilesAreKeptAsideAndReadableSettingsKept) {
+    enum class Aside { none, moved, copied };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& path, const fs::path& folder)> make;
+        Values kept;
+        Aside aside;
+        std::vector<std::string> namedInMessage;
+        // The file a link at the path names, relative to the folder.
+        const char* linkTarget = nullptr;
+    };
+    const std::string good = FileUserDefaults::encode({{"speed", 3}, {"name", "Work"}});
+    const Case cases[] = {
+        {"deep nesting",
+         [](const fs::path& path, const fs::path&) {
+             writeFile(path, "{\"speed\": 3, \"deep\": " + nested(6000) + "}");
+         },
+         {},
+         Aside::moved,
+         {}},
+        {"FIFO",
+         [](const fs::path& path, const fs::path&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         {},
+         Aside::moved,
+         {}},
+        {"oversized file",
+         [](const fs::path& path, const fs::path&) {
+             const std::string padding(FileUserDefaults::kMaxFileSize, ' ');
+             writeFile(path, "{\"speed\": 3}" + padding);
+         },
+         {},
+         Aside::moved,
+         {}},
+        {"link to /dev/zero",
+         [](const fs::path& path, const fs::path&) { fs::create_symlink("/dev/zero", path); },
+         {},
+         Aside::moved,
+         {}},
+        {"folder",
+         [](const fs::path& path, const fs::path&) { fs::create_directory(path); },
+         {},
+         Aside::moved,
+         {}},
+        {"link to a good file",
+         [&](const fs::path& path, const fs::path& folder) {
+             fs::create_directory(folder / "dotfiles");
+             writeFile(folder / "dotfiles" / "settings.json", good);
+             fs::create_symlink("dotfiles/settings.json", path);
+         },
+         {{"speed", 3}, {"name", "Work"}},
+         Aside::none,
+         {},
+         "dotfiles/settings.json"},
+        {"link to a file not made yet",
+         [&](const fs::path& path, const fs::path& folder) {
+             fs::create_symlink(folder / "dotfiles" / "settings.json", path);
+         },
+         {},
+         Aside::none,
+         {},
+         "dotfiles/settings.json"},
+        {"one bad key among good ones",
+         [](const fs::path& path, const fs::path&) {
+             writeFile(path,
+                       "{\"speed\": 3, \"broken\": {\"$data\": \"!!\"}, \"name\": \"Work\", "
+                       "\"huge\": 1e400, \"\\u001b[31mred\": null}");
+         },
+         {{"speed", 3}, {"name", "Work"}},
+         Aside::copied,
+         {"\"broken\"", "\"huge\"", "\"\\u001b[31mred\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = makeTemporaryDirectory();
+        const fs::path path = folder / "settings.json";
+        c.make(path, folder);
+        std::error_code error;
+        const std::string original = fs::is_regular_file(path, error) ? readFile(path) : "";
+
+        const char* home = std::getenv("HOME");
+        const std::string savedHome = home ? home : "";
+        ::setenv("HOME", folder.c_str(), 1);
+        ::testing::internal::CaptureStderr();
+        {
+            FileUserDefaults defaults(path);
+            const std::string message = ::testing::internal::GetCapturedStderr();
+            home ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");
+
+            Values started;
+            for (const auto& key : {"speed", "name", "deep", "broken", "huge"}) {
+                if (auto value = defaults.object(key)) started.emplace(key, *value);
+            }
+            EXPECT_EQ(started, c.kept);
+            EXPECT_EQ(defaults.setAsidePath().has_value(), c.aside != Aside::none);
+            if (c.aside != Aside::none) {
+                EXPECT_NE(message.find("~/settings.json"), std::string::npos) << message;
+                EXPECT_EQ(message.find(folder.string()), std::string::npos)
+                    << "paths under the home folder are printed from there: " << message;
+            }
+            for (const auto& name : c.namedInMessage) {
+                EXPECT_NE(message.find(name), std::string::npos) << message;
+            }
+            EXPECT_EQ(message.find('\x1b'), std::string::npos) << "no raw escape from the file";
+            if (c.aside == Aside::moved) {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+                EXPECT_TRUE(fs::exists(fs::symlink_status(*defaults.setAsidePath())));
+            }
+            if (c.aside == Aside::copied) {
+                EXPECT_EQ(readFile(*defaults.setAsidePath()), original);
+            }
+
+            defaults.set("fresh", true);
+            ASSERT_TRUE(defaults.synchronize());
+            Values expected = c.kept;
+            expected.emplace("fresh", true);
+            EXPECT_EQ(readValues(path), expected);
+            if (c.linkTarget) {
+                EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path))) << "the link is kept";
+                EXPECT_EQ(readValues(folder / c.linkTarget), expected) << "and its file written";
+            }
+            if (c.aside == Aside::copied) {
+                EXPECT_EQ(readFile(*defaults.setAsidePath()), original) << "never overwritten";
+            }
+        }
+        fs::remove_all(folder, error);
+    }
+}
+
+TEST_F(FileUserDefaultsTest, PartlyReadFileIsWrittenBackWithoutItsBadKeys) {
+    writeFile(path_, "{\"kept\": 1, \"bad\": null}");
+    sim::VirtualClock clock;
+    {
+        FileUserDefaults defaults(path_, {{}, &clock});
+        ASSERT_TRUE(defaults.setAsidePath());
+        clock.advance(FileUserDefaults::kWriteDelay);
+        EXPECT_EQ(readValues(path_), (Values{{"kept", 1}}));
+    }
+    FileUserDefaults again(path_, {{}, &clock});
+    EXPECT_FALSE(again.setAsidePath()) << "the next start finds nothing to keep aside";
 }
 
 TEST_F(FileUserDefaultsTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
-    const char* contents[] = {"", "{\"truncated\": ", "[1, 2]", "{\"a\": {\"$data\": \"!!\"}}",
+    const char* contents[] = {"", "{\"truncated\": ", "[1, 2]", "{\"a\": {\"$data\": \"!!\"}",
                               "\x89PNG\r\n\x1a\n"};
     for (const char* content : contents) {
         writeFile(path_, content);
@@ -261,7 +541,7 @@ TEST_F(FileUserDefaultsTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
 
         defaults.set("fresh", true);
         ASSERT_TRUE(defaults.synchronize());
-        EXPECT_EQ(FileUserDefaults::decode(readFile(path_)), (Values{{"fresh", true}}));
+        EXPECT_EQ(readValues(path_), (Values{{"fresh", true}}));
         EXPECT_EQ(readFile(aside), content) << "the kept file is never overwritten";
     }
     std::size_t kept = 0;
@@ -276,7 +556,7 @@ TEST_F(FileUserDefaultsTest, MissingDirectoriesAreCreated) {
     FileUserDefaults defaults(nested);
     defaults.set("x", 1);
     ASSERT_TRUE(defaults.synchronize());
-    EXPECT_EQ(FileUserDefaults::decode(readFile(nested)), (Values{{"x", 1}}));
+    EXPECT_EQ(readValues(nested), (Values{{"x", 1}}));
 }
 
 TEST_F(FileUserDefaultsTest, FailedWriteIsRetriedOnceTheDiskAllowsIt) {
@@ -292,7 +572,7 @@ TEST_F(FileUserDefaultsTest, FailedWriteIsRetriedOnceTheDiskAllowsIt) {
 
         fs::remove(blocker);
         EXPECT_TRUE(defaults.synchronize()) << "the change stays pending after a failure";
-        EXPECT_EQ(FileUserDefaults::decode(readFile(path)), (Values{{"kept", "value"}}));
+        EXPECT_EQ(readValues(path), (Values{{"kept", "value"}}));
     }
     fs::remove_all(blocker);
     writeFile(blocker, "in the way");
@@ -302,7 +582,7 @@ TEST_F(FileUserDefaultsTest, FailedWriteIsRetriedOnceTheDiskAllowsIt) {
         EXPECT_FALSE(defaults.synchronize());
         fs::remove(blocker);
     }  // the last chance to keep the change
-    EXPECT_EQ(FileUserDefaults::decode(readFile(path)), (Values{{"at exit", true}}));
+    EXPECT_EQ(readValues(path), (Values{{"at exit", true}}));
 }
 
 TEST_F(FileUserDefaultsTest, TextThatIsNotUnicodeDoesNotStopTheWriter) {
@@ -366,15 +646,17 @@ TEST(FileUserDefaultsDeathTest, CrashBetweenWritesLosesNothingAlreadyStored) {
     GTEST_FLAG_SET(death_test_style, "fast");
     const fs::path directory = makeTemporaryDirectory();
     const fs::path path = directory / "defaults.json";
+    // No clock thread: a child forked from a process with threads may not start its own.
+    sim::VirtualClock parentClock;
     {
-        FileUserDefaults defaults(path);
+        FileUserDefaults defaults(path, {{}, &parentClock});
         defaults.set("kept", "old");
         defaults.set("count", 1);
         ASSERT_TRUE(defaults.synchronize());
     }
     EXPECT_EXIT(
         {
-            FileUserDefaults defaults(path, {[] { std::_Exit(3); }});
+            FileUserDefaults defaults(path, {[] { std::_Exit(3); }, &parentClock});
             defaults.set("kept", "new");
             defaults.set("added", true);
             defaults.synchronize();
@@ -383,11 +665,12 @@ TEST(FileUserDefaultsDeathTest, CrashBetweenWritesLosesNothingAlreadyStored) {
         ::testing::ExitedWithCode(3), "");
 
     // The crash came after the new contents were complete...
-    EXPECT_EQ(FileUserDefaults::decode(readFile(fs::path(path.string() + ".tmp"))),
-              (Values{{"added", true}, {"count", 1}, {"kept", "new"}}));
+    const auto left = temporaries(directory);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(readValues(left.front()), (Values{{"added", true}, {"count", 1}, {"kept", "new"}}));
     // ...and before they replaced anything.
     {
-        FileUserDefaults after(path);
+        FileUserDefaults after(path, {{}, &parentClock});
         EXPECT_FALSE(after.setAsidePath());
         EXPECT_EQ(after.object("kept"), PropertyValue("old"));
         EXPECT_EQ(after.object("count"), PropertyValue(1));
@@ -395,9 +678,67 @@ TEST(FileUserDefaultsDeathTest, CrashBetweenWritesLosesNothingAlreadyStored) {
         after.set("added", false);
         ASSERT_TRUE(after.synchronize());
     }
-    EXPECT_EQ(FileUserDefaults::decode(readFile(path)),
-              (Values{{"added", false}, {"count", 1}, {"kept", "old"}}));
+    EXPECT_EQ(readValues(path), (Values{{"added", false}, {"count", 1}, {"kept", "old"}}));
     fs::remove_all(directory);
+}
+
+// Two processes write one settings file as fast as they can and are killed outright at some
+// point of a write: what is left reads whole, as one of the versions written.
+TEST(FileUserDefaultsKillTest, KilledWritersLeaveAWholeFile) {
+    const fs::path directory = makeTemporaryDirectory();
+    const fs::path path = directory / "defaults.json";
+    int marks[2];
+    ASSERT_EQ(::pipe(marks), 0);
+    // Large values make each write long enough for the kill to land inside one.
+    const std::string filler(256 * 1024, 'x');
+    std::vector<pid_t> writers;
+    for (const char name : {'a', 'b'}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(marks[0]);
+            sim::VirtualClock clock;  // no timer thread, so the child needs no clock of the parent
+            FileUserDefaults defaults(path, {{}, &clock});
+            for (std::int64_t count = 0;; ++count) {
+                defaults.set("writer", std::string(1, name));
+                defaults.set("count", count);
+                defaults.set("filler", filler + std::to_string(count));
+                // Uppercase reports a write that failed.
+                const char mark = defaults.synchronize() ? name : char(name - 'a' + 'A');
+                if (::write(marks[1], &mark, 1) != 1) ::_exit(1);
+            }
+        }
+        writers.push_back(child);
+    }
+    ::close(marks[1]);
+    int written[2] = {0, 0};
+    std::string failures;
+    char mark;
+    while ((written[0] < 20 || written[1] < 20) && ::read(marks[0], &mark, 1) == 1) {
+        if (mark == 'a' || mark == 'b') {
+            ++written[mark - 'a'];
+        } else {
+            failures += mark;
+        }
+    }
+    for (const pid_t child : writers) ::kill(child, SIGKILL);
+    for (const pid_t child : writers) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "a writer stopped early";
+    }
+    ::close(marks[0]);
+    EXPECT_EQ(failures, "") << "a write failed while another process wrote";
+
+    const auto left = readValues(path);
+    ASSERT_TRUE(left) << "the file is torn";
+    ASSERT_TRUE(left->count("count") && left->count("filler"));
+    EXPECT_EQ(*left->at("filler").asString(),
+              filler + std::to_string(*left->at("count").asInteger()));
+    FileUserDefaults after(path);
+    EXPECT_FALSE(after.setAsidePath());
+    std::error_code error;
+    fs::remove_all(directory, error);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +189,17 @@ TEST_F(ProgramStartTest, ASecondInstanceOnTheSameSettingsRefusesToStart) {
     EXPECT_EQ(finish(first).first, 0);
     // With the first one gone, the next start is let in.
     EXPECT_EQ(run().exitCode, 0);
+}
+
+TEST_F(ProgramStartTest, AStartWithNothingChangedWritesNothing) {
+    ASSERT_EQ(run().exitCode, 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(settings_.c_str(), &before), 0);
+    ASSERT_EQ(run().exitCode, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(settings_.c_str(), &after), 0);
+    // Every write replaces the file, so an unchanged file is still the same one.
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "platform/linux/AtomicFile.h"
 
+#include "platform/linux/XdgPaths.h"
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace clikora::platform::linux {
@@ -28,41 +32,65 @@ bool writeAll(int fd, const std::string& contents) {
 }
 
 std::string reason(const char* what, const fs::path& path, int error) {
-    return std::string(what) + " " + path.string() + ": " + std::strerror(error);
+    return std::string(what) + " " + homeRelative(path) + ": " + std::strerror(error);
+}
+
+bool syncFolder(const fs::path& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    // Some file systems cannot sync a folder (EINVAL); they give no stronger promise to wait for.
+    const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
+    ::close(dir);
+    return synced;
 }
 
 }  // namespace
 
+std::optional<fs::path> resolveLinks(const fs::path& path) {
+    // The kernel's own bound on links followed in one lookup.
+    constexpr int kMaxLinks = 40;
+    fs::path current = path;
+    for (int followed = 0; followed <= kMaxLinks; ++followed) {
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+        std::error_code error;
+        const fs::path target = fs::read_symlink(current, error);
+        if (error) return std::nullopt;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> writeFileAtomically(const fs::path& path, const std::string& contents,
                                                mode_t mode,
                                                const std::function<void()>& beforeReplace) {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    // Dotfile managers link the file from elsewhere; replacing the link would cut it off.
+    const auto target = resolveLinks(path);
+    if (!target) return reason("Could not follow the links of", path, ELOOP);
+    const fs::path folder = target->has_parent_path() ? target->parent_path() : fs::path(".");
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) return "Could not create " + folder.string() + ": " + error.message();
+    if (error) return "Could not create " + homeRelative(folder) + ": " + error.message();
 
-    fs::path temporary = path;
-    temporary += ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return reason("Could not create", temporary, errno);
-    const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+    std::string temporary = target->string() + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return reason("Could not create a temporary file for", *target, errno);
+    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
     const int writeError = errno;
     ::close(fd);
-    if (!written) {
+    // The temporary's own entry in the folder must be durable before it can replace anything.
+    if (!written || !syncFolder(folder)) {
+        const int failure = written ? errno : writeError;
         ::unlink(temporary.c_str());
-        return reason("Could not write", temporary, writeError);
+        return reason("Could not write", temporary, failure);
     }
     if (beforeReplace) beforeReplace();
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.c_str(), target->c_str()) != 0) {
         const int renameError = errno;
         ::unlink(temporary.c_str());
-        return reason("Could not replace", path, renameError);
+        return reason("Could not replace", *target, renameError);
     }
-    // Make the rename itself durable.
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (!syncFolder(folder)) return reason("Could not sync the folder of", *target, errno);
     return std::nullopt;
 }
 

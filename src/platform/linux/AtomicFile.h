@@ -9,12 +9,18 @@
 
 namespace clikora::platform::linux {
 
-// Replaces `path` with `contents` so that a crash leaves the old file or the new one, never a
-// torn one: a temporary file beside it, fsync, rename, fsync of the folder. Creates missing
-// folders. Answers none on success, else a readable reason. `beforeReplace` runs after the
-// temporary file is durable and before it replaces the old one (tests simulate a crash there).
+// Replaces `path` with `contents` so that a crash or a power cut leaves the old file or the new
+// one, never a torn one: a temporary file of its own beside it (so two writers never share
+// one), fsync of the file and of the folder, rename, fsync of the folder again. A symbolic
+// link at `path` is kept: the file it points at is replaced. Creates missing folders. Answers
+// none on success, else a readable reason. `beforeReplace` runs after the temporary file is
+// durable and before it replaces the old one (tests simulate a crash there).
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,
                                                const std::string& contents, mode_t mode,
                                                const std::function<void()>& beforeReplace = {});
+
+// Where a write to `path` lands: `path` itself, or the file its chain of symbolic links names
+// (which need not exist yet). None for a chain that loops or is too long.
+std::optional<std::filesystem::path> resolveLinks(const std::filesystem::path& path);
 
 }  // namespace clikora::platform::linux

@@ -3,14 +3,20 @@
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/XdgPaths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "platform/SystemClock.h"
 
 namespace clikora::platform::linux {
 
@@ -158,10 +164,212 @@ std::optional<PropertyValue> fromJson(const json& j) {
     }
 }
 
+// One member of the top-level object as it stands in the text: the key with its quotes, and
+// the value.
+struct RawMember {
+    std::string_view key;
+    std::string_view value;
+};
+
+// Splits the top-level object into its members without building anything, checking the
+// brackets and their nesting on the way. Each member is then read on its own, so one value
+// that does not read (a bad number, a broken escape) costs only its key; and since nothing
+// below here nests deeper than the limit, no recursive step on the values can go deep.
+class MemberScanner {
+public:
+    explicit MemberScanner(std::string_view text) : text_(text) {}
+
+    bool scan(std::vector<RawMember>& members, std::string& whyNot) {
+        // A byte-order mark, which some editors write.
+        if (text_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
+        skipBlanks();
+        if (!take('{')) return fail(whyNot, "it is not one JSON object");
+        skipBlanks();
+        if (!take('}')) {
+            for (;;) {
+                const std::size_t keyStart = i_;
+                if (peek() != '"' || !skipString()) return fail(whyNot, "a key is malformed");
+                const auto key = text_.substr(keyStart, i_ - keyStart);
+                skipBlanks();
+                if (!take(':')) return fail(whyNot, "a key has no value");
+                skipBlanks();
+                const std::size_t valueStart = i_;
+                if (!skipValue(whyNot)) return false;
+                members.push_back({key, text_.substr(valueStart, i_ - valueStart)});
+                skipBlanks();
+                if (take(',')) {
+                    skipBlanks();
+                    continue;
+                }
+                if (take('}')) break;
+                return fail(whyNot, "the object is malformed or cut short");
+            }
+        }
+        skipBlanks();
+        if (i_ != text_.size()) return fail(whyNot, "text follows the object");
+        return true;
+    }
+
+private:
+    static bool fail(std::string& whyNot, const char* reason) {
+        if (whyNot.empty()) whyNot = reason;
+        return false;
+    }
+    char peek() const { return i_ < text_.size() ? text_[i_] : '\0'; }
+    bool take(char c) {
+        if (i_ >= text_.size() || text_[i_] != c) return false;
+        ++i_;
+        return true;
+    }
+    void skipBlanks() {
+        while (i_ < text_.size() &&
+               (text_[i_] == ' ' || text_[i_] == '\t' || text_[i_] == '\n' || text_[i_] == '\r'))
+            ++i_;
+    }
+    // From an opening quote past the closing one; escapes are checked later, by the parser.
+    bool skipString() {
+        for (++i_; i_ < text_.size(); ++i_) {
+            if (text_[i_] == '\\') {
+                ++i_;
+            } else if (text_[i_] == '"') {
+                ++i_;
+                return true;
+            }
+        }
+        return false;
+    }
+    bool skipValue(std::string& whyNot) {
+        const char first = peek();
+        if (first == '"') return skipString() || fail(whyNot, "a text is cut short");
+        if (first != '[' && first != '{') {
+            const std::size_t start = i_;
+            while (i_ < text_.size() && std::strchr(",}] \t\n\r", text_[i_]) == nullptr) ++i_;
+            return i_ > start || fail(whyNot, "a value is missing");
+        }
+        std::string closers;  // what each open bracket waits for; the top-level object is one
+        while (i_ < text_.size()) {
+            const char c = text_[i_];
+            if (c == '"') {
+                if (!skipString()) break;
+                continue;
+            }
+            if (c == '[' || c == '{') {
+                closers.push_back(c == '[' ? ']' : '}');
+                if (int(closers.size()) + 1 > FileUserDefaults::kMaxNesting) {
+                    return fail(whyNot, "it nests deeper than the settings ever do");
+                }
+            } else if (c == ']' || c == '}') {
+                if (closers.empty() || closers.back() != c) break;
+                closers.pop_back();
+                if (closers.empty()) {
+                    ++i_;
+                    return true;
+                }
+            }
+            ++i_;
+        }
+        return fail(whyNot, "its brackets do not match or it is cut short");
+    }
+
+    std::string_view text_;
+    std::size_t i_ = 0;
+};
+
+std::string quotedKey(const std::string& key) {
+    // Keys come from the file: escape what a terminal would act on.
+    return json(key).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<FileUserDefaults::Decoded> decodeText(std::string_view text, std::string& whyNot) {
+    std::vector<RawMember> members;
+    if (!MemberScanner(text).scan(members, whyNot)) return std::nullopt;
+    FileUserDefaults::Decoded decoded;
+    for (const auto& member : members) {
+        const json key = json::parse(member.key.begin(), member.key.end(), nullptr, false);
+        const json value = json::parse(member.value.begin(), member.value.end(), nullptr, false);
+        std::optional<PropertyValue> read;
+        if (!value.is_discarded()) read = fromJson(value);
+        if (key.is_string() && read) {
+            // A repeated key: the last one counts, as for any JSON reader.
+            decoded.values.insert_or_assign(key.get<std::string>(), std::move(*read));
+        } else {
+            decoded.droppedKeys.push_back(
+                key.is_string() ? key.get<std::string>()
+                                : std::string(member.key.substr(1, member.key.size() - 2)));
+        }
+    }
+    return decoded;
+}
+
+// What the settings path holds when read without following it into anything but a regular
+// file of a sane size.
+struct FileRead {
+    enum class Outcome { missing, read, refused } outcome;
+    std::string contents;
+    std::string whyNot;
+};
+
+FileRead readRegularFile(const fs::path& path) {
+    // Non-blocking, so that a FIFO (or a device) at the path cannot stall the start; what it is
+    // is then asked of the opened descriptor, so nothing can be swapped in between.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // ENOENT covers a link to a file not made yet: the first write makes it. ENOTDIR: a
+        // file stands where a folder of the path should be, and nothing can be read there.
+        if (errno == ENOENT || errno == ENOTDIR) return {FileRead::Outcome::missing, {}, {}};
+        return {FileRead::Outcome::refused, {}, std::strerror(errno)};
+    }
+    FileRead result{FileRead::Outcome::read, {}, {}};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        result = {FileRead::Outcome::refused, {}, std::strerror(errno)};
+    } else if (!S_ISREG(status.st_mode)) {
+        result = {FileRead::Outcome::refused, {}, "it is not a regular file"};
+    } else if (std::uintmax_t(status.st_size) > FileUserDefaults::kMaxFileSize) {
+        result = {FileRead::Outcome::refused, {}, "it is larger than any settings file"};
+    } else {
+        // The file may grow while it is read: the limit holds for what is read, not for what
+        // fstat said.
+        result.contents.resize(std::size_t(status.st_size) + 1);
+        std::size_t filled = 0;
+        for (;;) {
+            if (filled == result.contents.size()) {
+                if (filled > FileUserDefaults::kMaxFileSize) {
+                    result = {
+                        FileRead::Outcome::refused, {}, "it is larger than any settings file"};
+                    break;
+                }
+                result.contents.resize(std::min(filled * 2, FileUserDefaults::kMaxFileSize + 1));
+            }
+            const ssize_t n =
+                ::read(fd, result.contents.data() + filled, result.contents.size() - filled);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                result = {FileRead::Outcome::refused, {}, std::strerror(errno)};
+                break;
+            }
+            if (n == 0) {
+                result.contents.resize(filled);
+                break;
+            }
+            filled += std::size_t(n);
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+bool entryExists(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
 }  // namespace
 
-std::string FileUserDefaults::encode(
-    const std::map<std::string, PropertyValue, std::less<>>& values) {
+std::string FileUserDefaults::encode(const Values& values) {
     json object = json::object();
     for (const auto& [key, value] : values) object[key] = toJson(value);
     // Text that is not UTF-8 (a device's name, say) must not stop the writer: such bytes are
@@ -169,70 +377,108 @@ std::string FileUserDefaults::encode(
     return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-std::optional<std::map<std::string, PropertyValue, std::less<>>> FileUserDefaults::decode(
-    const std::string& text) {
-    json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-    std::map<std::string, PropertyValue, std::less<>> values;
-    for (const auto& [key, element] : parsed.items()) {
-        auto value = fromJson(element);
-        if (!value) return std::nullopt;
-        values.emplace(key, std::move(*value));
-    }
-    return values;
+std::optional<FileUserDefaults::Decoded> FileUserDefaults::decode(std::string_view text) {
+    std::string whyNot;
+    return decodeText(text, whyNot);
 }
 
 fs::path FileUserDefaults::defaultPath(const std::string& name) {
     return configHome() / (name + ".json");
 }
 
+FileUserDefaults::FileUserDefaults(fs::path path) : FileUserDefaults(std::move(path), Options{}) {}
+
 FileUserDefaults::FileUserDefaults(fs::path path, Options options)
-    : path_(std::move(path)), options_(std::move(options)) {
+    : path_(std::move(path)),
+      options_(std::move(options)),
+      clock_(options_.clock ? *options_.clock : SystemClock::shared()),
+      writer_("settings writer", clock_) {
     load();
-    writer_ = std::thread([this] { writerMain(); });
 }
 
 FileUserDefaults::~FileUserDefaults() {
-    {
-        std::lock_guard guard(mutex_);
-        retryFailedWrite();
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    if (writer_.joinable()) writer_.join();
+    synchronize();
 }
 
 void FileUserDefaults::load() {
-    std::error_code error;
-    if (!fs::exists(path_, error)) return;
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream buffer;
-    std::optional<std::map<std::string, PropertyValue, std::less<>>> decoded;
-    if (in && (buffer << in.rdbuf())) decoded = decode(buffer.str());
-    if (decoded) {
-        values_ = std::move(*decoded);
+    const FileRead file = readRegularFile(path_);
+    if (file.outcome == FileRead::Outcome::missing) return;
+    std::string whyNot = file.whyNot;
+    std::optional<Decoded> decoded;
+    if (file.outcome == FileRead::Outcome::read) decoded = decodeText(file.contents, whyNot);
+    if (!decoded) {
+        // Never overwrite what we cannot read: keep it beside the new file for the user. A
+        // link is moved, not what it points at, which stays as it is.
+        setAside_ = keepAside(nullptr);
+        const int asideError = errno;
+        if (setAside_) {
+            std::fprintf(
+                stderr, "Settings file %s could not be read (%s); kept as %s, starting empty.\n",
+                homeRelative(path_).c_str(), whyNot.c_str(), homeRelative(*setAside_).c_str());
+        } else {
+            std::fprintf(stderr,
+                         "Settings file %s could not be read (%s) nor moved aside: %s; starting "
+                         "empty.\n",
+                         homeRelative(path_).c_str(), whyNot.c_str(), std::strerror(asideError));
+        }
         return;
     }
-    // Never overwrite what we cannot read: keep it beside the new file for the user.
+    values_ = std::move(decoded->values);
+    if (decoded->droppedKeys.empty()) return;
+
+    // The rest is good: keep it, keep the original as it was for the user, and write the
+    // readable part back so the next start does not find the same fault again.
+    setAside_ = keepAside(&file.contents);
+    const int asideError = errno;
+    constexpr std::size_t kNamed = 20;  // a broken file could have any number
+    std::string names;
+    for (std::size_t k = 0; k < decoded->droppedKeys.size() && k < kNamed; ++k) {
+        names += (k ? ", " : "") + quotedKey(decoded->droppedKeys[k]);
+    }
+    if (decoded->droppedKeys.size() > kNamed) {
+        names += " and " + std::to_string(decoded->droppedKeys.size() - kNamed) + " more";
+    }
+    const std::string kept =
+        setAside_ ? "kept the original as " + homeRelative(*setAside_)
+                  : std::string("could not keep a copy: ") + std::strerror(asideError);
+    std::fprintf(stderr, "Settings file %s: could not read the settings %s; %s.\n",
+                 homeRelative(path_).c_str(), names.c_str(), kept.c_str());
+    if (setAside_) {
+        std::lock_guard guard(mutex_);
+        changed();
+    }
+}
+
+std::optional<fs::path> FileUserDefaults::keepAside(const std::string* copy) {
     char stamp[32];
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&t, &tm);
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
-    fs::path aside = path_;
-    aside += std::string(".unreadable-") + stamp;
-    for (int n = 2; fs::exists(aside, error); ++n) {
-        aside = path_;
-        aside += std::string(".unreadable-") + stamp + "-" + std::to_string(n);
-    }
-    fs::rename(path_, aside, error);
-    if (!error) {
-        setAside_ = aside;
-        std::fprintf(stderr, "Settings file %s could not be read; kept as %s, starting empty.\n",
-                     path_.c_str(), aside.c_str());
-    } else {
-        std::fprintf(stderr, "Settings file %s could not be read or moved aside: %s\n",
-                     path_.c_str(), error.message().c_str());
+    for (int n = 1;; ++n) {
+        fs::path aside = path_;
+        aside += std::string(".unreadable-") + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+        if (!copy) {
+            if (entryExists(aside)) continue;
+            if (::rename(path_.c_str(), aside.c_str()) != 0) return std::nullopt;
+            return aside;
+        }
+        const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return std::nullopt;
+        std::size_t done = 0;
+        while (done < copy->size()) {
+            const ssize_t n = ::write(fd, copy->data() + done, copy->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += std::size_t(n);
+        }
+        const int writeError = errno;
+        ::close(fd);
+        if (done == copy->size()) return aside;
+        ::unlink(aside.c_str());
+        errno = writeError;
+        return std::nullopt;
     }
 }
 
@@ -245,12 +491,20 @@ std::optional<PropertyValue> FileUserDefaults::object(std::string_view key) cons
 
 void FileUserDefaults::changed() {
     ++version_;
-    wake_.notify_all();
+    if (!scheduledWrite_) {
+        scheduledWrite_ = writer_.asyncAfter(kWriteDelay, [this] { writePending(); });
+    }
 }
 
 void FileUserDefaults::set(std::string_view key, PropertyValue value) {
     std::lock_guard guard(mutex_);
-    values_.insert_or_assign(std::string(key), std::move(value));
+    auto it = values_.find(key);
+    if (it != values_.end()) {
+        if (it->second.isIdenticalTo(value)) return;
+        it->second = std::move(value);
+    } else {
+        values_.emplace(std::string(key), std::move(value));
+    }
     changed();
 }
 
@@ -262,38 +516,28 @@ void FileUserDefaults::remove(std::string_view key) {
     }
 }
 
-void FileUserDefaults::retryFailedWrite() {
-    // A failed write leaves its changes pending; forgetting the failure makes the writer try
-    // again, so that a disk that was full or a folder that was missing does not lose them.
-    if (failedVersion_ > writtenVersion_) {
-        failedVersion_ = writtenVersion_;
-        wake_.notify_all();
-    }
-}
-
 bool FileUserDefaults::synchronize() {
-    std::unique_lock lock(mutex_);
-    retryFailedWrite();
-    const auto wanted = version_;
-    written_.wait(lock, [&] { return writtenVersion_ >= wanted || failedVersion_ >= wanted; });
-    return writtenVersion_ >= wanted;
+    bool written = false;
+    writer_.sync([&] { written = writePending(); });
+    return written;
 }
 
-void FileUserDefaults::writerMain() {
+bool FileUserDefaults::writePending() {
     std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [&] {
-            return stopping_ || version_ > std::max(writtenVersion_, failedVersion_);
-        });
-        if (version_ <= std::max(writtenVersion_, failedVersion_)) break;  // stopping, all written
-        const auto version = version_;
-        const std::string contents = encode(values_);
-        lock.unlock();
-        const bool ok = writeFile(contents);
-        lock.lock();
-        (ok ? writtenVersion_ : failedVersion_) = version;
-        written_.notify_all();
+    // Whatever asked for this write, it covers the changes the timer was waiting for.
+    if (scheduledWrite_) {
+        scheduledWrite_.cancel();
+        scheduledWrite_ = {};
     }
+    if (writtenVersion_ == version_) return true;
+    const auto version = version_;
+    // A copy under the lock, the encoding and the disk outside it: set() never waits for them.
+    const Values snapshot = values_;
+    lock.unlock();
+    const bool ok = writeFile(encode(snapshot));
+    lock.lock();
+    if (ok) writtenVersion_ = version;
+    return ok;
 }
 
 bool FileUserDefaults::writeFile(const std::string& contents) {

@@ -1,31 +1,52 @@
 #pragma once
 
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/Clock.h"
+#include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkItem.h"
 
 namespace clikora::platform::linux {
 
 // User defaults kept in one JSON file. Changes are applied in memory at once and written by a
-// background thread, so bursts of changes coalesce into few writes and the caller never waits
-// for the disk. Each write replaces the file atomically (temporary file, fsync, rename), so a
-// crash leaves either the old or the new file, never a torn one. A file that cannot be read is
-// moved aside, kept for the user, and the store starts empty.
+// background queue a little later, so bursts of changes coalesce into one write and the caller
+// never waits for the disk. Each write replaces the file atomically, so a crash leaves either
+// the old or the new file, never a torn one. The file is outside input: what cannot be read is
+// kept for the user beside it (the whole file, or a copy when only some settings are lost).
 class FileUserDefaults final : public UserDefaults {
 public:
+    using Values = std::map<std::string, PropertyValue, std::less<>>;
+
+    // A change waits this long for others before they are written together: a steady stream of
+    // changes costs one write a second, and a process killed outright loses at most that much.
+    static constexpr double kWriteDelay = 1.0;
+    // Real settings files are a few kilobytes; anything past 16 MiB is not a settings file,
+    // and reading it would only cost memory and time.
+    static constexpr std::size_t kMaxFileSize = std::size_t{16} << 20;
+    // Levels of JSON arrays and objects, the top-level object included. The settings nest a
+    // handful deep; the limit keeps every recursive step on decoded values shallow.
+    static constexpr int kMaxNesting = 128;
+
     struct Options {
         // Called after the temporary file is durable and before it replaces the old one
         // (tests simulate a crash there).
         std::function<void()> beforeReplace;
+        // Times the delayed writes; the shared system clock when none.
+        Clock* clock = nullptr;
     };
 
-    explicit FileUserDefaults(std::filesystem::path path, Options options = {});
+    explicit FileUserDefaults(std::filesystem::path path);
+    FileUserDefaults(std::filesystem::path path, Options options);
     // Writes what is pending (trying a failed write once more), then stops the writer.
     ~FileUserDefaults() override;
     FileUserDefaults(const FileUserDefaults&) = delete;
@@ -35,40 +56,47 @@ public:
     static std::filesystem::path defaultPath(const std::string& name);
 
     std::optional<PropertyValue> object(std::string_view key) const override;
+    // Setting a value identical to the stored one is no change and writes nothing.
     void set(std::string_view key, PropertyValue value) override;
     void remove(std::string_view key) override;
-    // Waits until every change so far is on disk, trying again after a failed write.
+    // Writes every change so far now and waits for it, trying again after a failed write.
     bool synchronize() override;
 
     const std::filesystem::path& path() const { return path_; }
-    // Where an unreadable file was moved at start-up, if it was.
+    // Where an unreadable file, or a copy of a partly readable one, was kept at start-up.
     const std::optional<std::filesystem::path>& setAsidePath() const { return setAside_; }
 
     // The file format, exposed for tests and tools.
-    static std::string encode(const std::map<std::string, PropertyValue, std::less<>>& values);
-    static std::optional<std::map<std::string, PropertyValue, std::less<>>> decode(
-        const std::string& text);
+    struct Decoded {
+        Values values;
+        // Keys whose values could not be read, as the file spells them.
+        std::vector<std::string> droppedKeys;
+    };
+    static std::string encode(const Values& values);
+    // None when the text as a whole is not a settings file (not one JSON object, nested too
+    // deep); otherwise every member that reads, and the keys of those that do not.
+    static std::optional<Decoded> decode(std::string_view text);
 
 private:
     void load();
-    void writerMain();
+    std::optional<std::filesystem::path> keepAside(const std::string* copy);
+    // Runs on the writer queue.
+    bool writePending();
     bool writeFile(const std::string& contents);
-    void changed();
-    void retryFailedWrite();  // with mutex_ held
+    void changed();  // with mutex_ held
 
     std::filesystem::path path_;
     Options options_;
+    Clock& clock_;
     std::optional<std::filesystem::path> setAside_;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable written_;
-    std::map<std::string, PropertyValue, std::less<>> values_;
+    Values values_;
     std::uint64_t version_ = 0;
     std::uint64_t writtenVersion_ = 0;
-    std::uint64_t failedVersion_ = 0;
-    bool stopping_ = false;
-    std::thread writer_;
+    WorkItem scheduledWrite_;
+    // Last, so that it stops before the state its work reads goes away.
+    SerialQueue writer_;
 };
 
 }  // namespace clikora::platform::linux
