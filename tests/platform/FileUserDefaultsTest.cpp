@@ -382,9 +382,12 @@ TEST(FileUserDefaultsDeathTest, CrashBetweenWritesLosesNothingAlreadyStored) {
         },
         ::testing::ExitedWithCode(3), "");
 
-    // The crash came after the new contents were complete...
-    EXPECT_EQ(FileUserDefaults::decode(readFile(fs::path(path.string() + ".tmp"))),
-              (Values{{"added", true}, {"count", 1}, {"kept", "new"}}));
+    // The crash came after the new contents were complete (the first write may have been
+    // started before the second change came in, so it holds the first change at least)...
+    const auto written = FileUserDefaults::decode(readFile(fs::path(path.string() + ".tmp")));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->at("kept"), PropertyValue("new"));
+    EXPECT_EQ(written->at("count"), PropertyValue(1));
     // ...and before they replaced anything.
     {
         FileUserDefaults after(path);
