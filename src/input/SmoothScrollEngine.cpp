@@ -87,11 +87,11 @@ bool SmoothScrollEngine::handle(const Event& event, double speed, double duratio
     if (x != 0 && std::abs(x) < Config::smoothScrollStep)
         x = normalized(x, Config::smoothScrollStep);
 
-    // Before the state lock: the context's lock is never taken first.
-    if (!dispatchContext_.capture(event)) return false;
-
     {
         std::lock_guard guard(stateLock_);
+        // Under the state lock, which a motion ending on the frame thread holds while it clears
+        // the template: a template taken just before that end would be gone, and the notch with it.
+        if (!dispatchContext_.capture(event)) return false;
         motion_.speed = std::max(0.1, speed / Config::smoothScrollSpeedScale);
         motion_.durationTransition =
             std::max(Config::smoothScrollMinDurationTransition,
@@ -339,8 +339,11 @@ void SmoothScrollEngine::processFrame() {
         } else {
             motion_.trackingEndScheduledTime.reset();
         }
+        // Ended in the same hold of the lock as the decision, so that a notch either still
+        // finds the glide or finds the engine idle and starts a new one.
+        if (end) endMotion(*end);
     }
-    if (end) stop(*end);
+    if (end) stopFramesAfterEnd();
 }
 
 // Ending
@@ -357,9 +360,12 @@ void SmoothScrollEngine::stop(Phase phase) {
     }
     if (link && link->isRunning()) link->stop();
 
-    dispatchContext_.advanceGeneration();
-
     std::lock_guard guard(stateLock_);
+    endMotion(phase);
+}
+
+void SmoothScrollEngine::endMotion(Phase phase) {
+    dispatchContext_.advanceGeneration();
     perform(phase == Phase::momentumEnd ? planMomentumFinish() : planManualInputEnded(), true,
             {0, 0});
     motion_.manualInputEnded = true;
@@ -367,6 +373,24 @@ void SmoothScrollEngine::stop(Phase phase) {
     motion_.momentumEndScheduledTime.reset();
     motion_.trackingEndScheduledTime.reset();
     resetUnlocked();
+}
+
+void SmoothScrollEngine::stopFramesAfterEnd() {
+    std::shared_ptr<platform::FrameClock> link;
+    {
+        std::lock_guard guard(displayLinkLock_);
+        link = displayLink_;
+    }
+    // From inside its own frame the clock stops at once.
+    if (link) link->stop();
+    // A notch that came in since the end found the clock still running and left it to run; the
+    // new motion needs its frames.
+    bool inputSinceEnd;
+    {
+        std::lock_guard guard(stateLock_);
+        inputSinceEnd = !motion_.manualInputEnded;
+    }
+    if (inputSinceEnd && !startDisplayLink()) reset();
 }
 
 void SmoothScrollEngine::reset() {

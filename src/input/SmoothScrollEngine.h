@@ -156,6 +156,11 @@ private:
     bool startDisplayLink();
     void processFrame();
     void stop(SmoothScrollPhase phase);
+    // Closes the motion with the boundary of `phase` and resets it (state lock held).
+    void endMotion(SmoothScrollPhase phase);
+    // On the frame thread after a motion ended there: stops the frames unless a notch has
+    // started a new motion meanwhile.
+    void stopFramesAfterEnd();
     void reset();
     void resetUnlocked();
 

@@ -1,6 +1,7 @@
 #include "platform/SerialQueue.h"
 
 #include <cassert>
+#include <memory>
 
 namespace clikora::platform {
 
@@ -34,29 +35,35 @@ bool SerialQueue::isCurrent() const {
 }
 
 void SerialQueue::post(std::function<void()> work) {
+    // Nothing of the queue is touched once the lock is released: the work may run at once and
+    // let its owner destroy the queue. The clock outlives it.
+    Clock& clock = clock_;
     {
         std::lock_guard guard(mutex_);
         work_.push(std::move(work));
+        wake_.notify_one();
     }
-    wake_.notify_one();
-    clock_.participantChanged();
+    clock.participantChanged();
 }
 
 void SerialQueue::sync(const std::function<void()>& work) {
     assert(!isCurrent() && "sync onto the current queue would wait for itself");
-    std::mutex doneMutex;
-    std::condition_variable doneChanged;
-    bool done = false;
-    post([&] {
+    // Shared with the queue: the caller returns as soon as it sees `done`, possibly before the
+    // queue has finished notifying.
+    struct Handoff {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    auto handoff = std::make_shared<Handoff>();
+    post([&work, handoff] {
         work();
-        {
-            std::lock_guard guard(doneMutex);
-            done = true;
-        }
-        doneChanged.notify_all();
+        std::lock_guard guard(handoff->mutex);
+        handoff->done = true;
+        handoff->changed.notify_all();
     });
-    std::unique_lock lock(doneMutex);
-    doneChanged.wait(lock, [&] { return done; });
+    std::unique_lock lock(handoff->mutex);
+    handoff->changed.wait(lock, [&] { return handoff->done; });
 }
 
 bool SerialQueue::isSettled() const {

@@ -14,12 +14,15 @@ ThreadRunLoop::~ThreadRunLoop() {
 }
 
 void ThreadRunLoop::post(std::function<void()> work) {
+    // Nothing of the loop is touched once the lock is released: the owner may run the work,
+    // and destroy the loop, at once. The clock outlives it.
+    Clock& clock = clock_;
     {
         std::lock_guard guard(mutex_);
         work_.push_back(std::move(work));
+        wake_.notify_all();
     }
-    wake_.notify_all();
-    clock_.participantChanged();
+    clock.participantChanged();
 }
 
 bool ThreadRunLoop::isCurrent() const {

@@ -29,13 +29,13 @@ struct Outcome {
     platform::SerialQueue* ranOn = nullptr;
 
     platform::HttpClient::Completion completion() {
+        // Notified under the lock: the waiting test may return, and the outcome go, as soon
+        // as it sees the call.
         return [this](const HttpResponse& answer) {
-            {
-                std::lock_guard guard(mutex);
-                response = answer;
-                ++calls;
-                ranOn = platform::SerialQueue::current();
-            }
+            std::lock_guard guard(mutex);
+            response = answer;
+            ++calls;
+            ranOn = platform::SerialQueue::current();
             changed.notify_all();
         };
     }

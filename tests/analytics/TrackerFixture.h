@@ -32,10 +32,9 @@ public:
         inner_.post(std::move(request), queue,
                     [this, completion = std::move(completion)](const platform::HttpResponse& r) {
                         if (completion) completion(r);
-                        {
-                            std::lock_guard guard(mutex_);
-                            ++completed_;
-                        }
+                        // Under the lock: the waiting test may end, and this client go, at once.
+                        std::lock_guard guard(mutex_);
+                        ++completed_;
                         changed_.notify_all();
                     });
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SmoothScrollTestSupport.h"
@@ -439,6 +440,110 @@ INSTANTIATE_TEST_SUITE_P(Phases, SmoothScrollStopTest,
                              }
                              return name;
                          });
+
+// Hands out the world's manual frame clock and runs a notch when the engine stops it, just
+// before or just after the clock stops: after a frame has decided that the glide is over.
+class NotchAtStopFrameClock final : public platform::FrameClock {
+public:
+    NotchAtStopFrameClock(SmoothScrollWorld& world, bool beforeClockStops)
+        : world_(world), beforeClockStops_(beforeClockStops) {}
+
+    void arm() { armed_ = true; }
+    bool fired() const { return fired_; }
+    bool notchTaken() const { return notchTaken_; }
+
+    void setFrameCallback(std::function<void()> callback) override {
+        world_.frames->setFrameCallback(std::move(callback));
+    }
+    bool start() override { return world_.frames->start(); }
+    bool isRunning() const override { return world_.frames->isRunning(); }
+    void stop() override {
+        const bool notch = std::exchange(armed_, false);
+        if (notch && beforeClockStops_) scrollOnce();
+        world_.frames->stop();
+        if (notch && !beforeClockStops_) scrollOnce();
+    }
+
+private:
+    void scrollOnce() {
+        fired_ = true;
+        notchTaken_ = world_.scroll(10);
+    }
+
+    SmoothScrollWorld& world_;
+    bool beforeClockStops_;
+    bool armed_ = false;
+    bool fired_ = false;
+    bool notchTaken_ = false;
+};
+
+struct GlideEndCase {
+    std::string name;
+    std::function<void(SmoothScrollWorld&)> reach;  // to a glide that the next frames end
+    bool beforeClockStops;
+};
+
+void PrintTo(const GlideEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SmoothScrollGlideEndTest : public ::testing::TestWithParam<GlideEndCase>,
+                                 public SmoothScrollWorld {};
+
+// A notch that arrives after a frame has decided to end the glide, while the end is still being
+// carried out, must not be swallowed by that end: it starts a new glide of its own.
+TEST_P(SmoothScrollGlideEndTest, ANotchAsTheGlideEndsStartsANewGlide) {
+    auto hooked = std::make_shared<NotchAtStopFrameClock>(*this, GetParam().beforeClockStops);
+    server.setFrameClock(hooked);
+    ASSERT_TRUE(scroll(10));
+    GetParam().reach(*this);
+    hooked->arm();
+    for (int k = 0; k < 100 && !hooked->fired(); ++k) frame();
+    ASSERT_TRUE(hooked->fired());
+    ASSERT_TRUE(hooked->notchTaken());
+    const auto before = syntheticCount();
+
+    for (int k = 0; k < 200 && frames->isRunning(); ++k) frame();
+    const auto all = synthetic();
+    const std::vector<DeliveredEvent> after(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                            all.end());
+    double glided = 0;
+    for (const auto& d : after) glided += pointY(d);
+    // The whole notch less what the filter's lag and the dead zone hold back.
+    EXPECT_GT(glided, 0.9 * kNotch);
+    EXPECT_LE(glided, kNotch);
+    ASSERT_FALSE(after.empty());
+    EXPECT_TRUE(isBoundary(after.back()));
+    EXPECT_FALSE(frames->isRunning());
+    EXPECT_EQ(engine.motionState().phase, Phase::idle);
+}
+
+// One notch left alone glides into momentum and ends there.
+void leaveTheGlideAlone(SmoothScrollWorld&) {}
+
+// All but spent before the input counts as ended: no momentum, the glide ends with tracking.
+void spendTheGlideBeforeTheInputEnds(SmoothScrollWorld& w) {
+    for (int i = 0; i < 30; ++i) w.frames->tick();
+    w.frame(0.2);
+    ASSERT_EQ(w.engine.motionState().phase, Phase::trackingEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SmoothScrollGlideEndTest,
+    ::testing::Values(
+        GlideEndCase{"momentum end, notch before the clock stops", leaveTheGlideAlone, true},
+        GlideEndCase{"momentum end, notch after the clock stops", leaveTheGlideAlone, false},
+        GlideEndCase{"tracking end, notch before the clock stops", spendTheGlideBeforeTheInputEnds,
+                     true},
+        GlideEndCase{"tracking end, notch after the clock stops", spendTheGlideBeforeTheInputEnds,
+                     false}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        return name;
+    });
 
 TEST_F(SmoothScrollEngineTest, StopDropsQueuedPostsButDeliversItsClosingBoundary) {
     QueueLatch latch(engine.dispatchContext().postQueue(), clock);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/ClockLatch.h"
+#include "platform/PostHandoff.h"
+#include "platform/SystemClock.h"
 #include "platform/sim/VirtualClock.h"
 
 namespace clikora::platform {
@@ -85,6 +87,39 @@ TEST(SerialQueue, SyncReturnsAfterTheWorkAndItsEffects) {
         int seen = -1;
         queue.sync([&] { seen = value; });
         EXPECT_EQ(seen, i);
+    }
+}
+
+// A caller of sync may return, and reuse its stack, the moment it sees the work done; the queue
+// must be finished with everything of the caller's by then. The thread sanitizer (and the address
+// sanitizer's check of returned stack frames) sees any touch that comes later.
+TEST(SerialQueue, SyncIsDoneWithTheCallerWhenItReturns) {
+    sim::VirtualClock clock;
+    SerialQueue queue("test.sync.handoff", clock);
+    constexpr int kCallers = 4, kEach = 2000;
+    std::atomic<int> ran{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kCallers; ++t) {
+        callers.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) queue.sync([&] { ran.fetch_add(1); });
+        });
+    }
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(ran.load(), kCallers * kEach);
+}
+
+// Work may run, and let its owner destroy the queue, while the poster is still on its way out of
+// post.
+TEST(SerialQueue, PostIsDoneWithTheQueueOnceTheWorkCanRun) {
+    // The real clock: a virtual clock's own lock would order the poster before the owner.
+    SystemClock& clock = SystemClock::shared();
+    for (int round = 0; round < 300; ++round) {
+        auto queue = std::make_unique<SerialQueue>("test.post.handoff", clock);
+        test::PostHandoff handoff;
+        std::thread poster = handoff.postTwice(*queue);
+        handoff.waitUntilRun();
+        queue.reset();
+        poster.join();
     }
 }
 

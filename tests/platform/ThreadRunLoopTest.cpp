@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/PostHandoff.h"
 #include "platform/SystemClock.h"
 #include "platform/sim/VirtualClock.h"
 
@@ -120,6 +122,20 @@ TEST(ThreadRunLoop, StopFromAnotherThreadEndsRun) {
     loop.run();  // returns only through the stop
     other.join();
     EXPECT_TRUE(ran);
+}
+
+// The owner may run posted work, and destroy the loop, while the poster is still on its way out
+// of post.
+TEST(ThreadRunLoop, PostIsDoneWithTheLoopOnceTheOwnerCanRunTheWork) {
+    sim::VirtualClock clock;
+    for (int round = 0; round < 300; ++round) {
+        auto loop = std::make_unique<ThreadRunLoop>(clock);
+        test::PostHandoff handoff;
+        std::thread poster = handoff.postTwice(*loop);
+        ASSERT_TRUE(loop->runUntil([&] { return handoff.hasRun(); }, 60));
+        loop.reset();
+        poster.join();
+    }
 }
 
 TEST(ThreadRunLoop, StopBeforeRunIsNotLost) {

@@ -91,15 +91,18 @@ bool ThreadFrameClock::isSettled() const {
 }
 
 void ThreadFrameClock::deadlineReached(std::uint64_t run) {
+    // On the timer's thread: once the lock is released a stop may return and the frame clock
+    // go, so nothing of it is touched after that. The clock outlives it.
+    Clock& clock = clock_;
     {
         std::lock_guard guard(mutex_);
         if (run != run_ || !running_) return;
         due_ = true;
         waiting_ = false;
         timer_.reset();
+        changed_.notify_all();
     }
-    changed_.notify_all();
-    clock_.participantChanged();
+    clock.participantChanged();
 }
 
 void ThreadFrameClock::threadMain() {

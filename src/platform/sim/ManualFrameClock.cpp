@@ -41,11 +41,11 @@ bool ManualFrameClock::tick() {
         frameThread_ = std::this_thread::get_id();
     }
     if (callback) callback();
-    {
-        std::lock_guard guard(mutex_);
-        --framesInProgress_;
-        if (framesInProgress_ == 0) frameThread_ = {};
-    }
+    // Notified under the lock: a stop waiting on another thread may return, and the clock go,
+    // as soon as the lock is released.
+    std::lock_guard guard(mutex_);
+    --framesInProgress_;
+    if (framesInProgress_ == 0) frameThread_ = {};
     frameEnded_.notify_all();
     return true;
 }
