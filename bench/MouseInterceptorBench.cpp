@@ -8,10 +8,20 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "AllocationCounter.h"
+#include "Baselines.h"
 #include "input/MouseInterceptor.h"
+#include "platform/ThreadRunLoop.h"
+#include "platform/sim/MemoryUserDefaults.h"
+#include "platform/sim/SimAccessibility.h"
+#include "platform/sim/SimLoginItem.h"
+#include "state/AppState.h"
 
 namespace {
 
@@ -84,13 +94,19 @@ public:
     void post(platform::TapLocation, const Event&) override {}
     void postThroughProxy(TapProxy, const Event&) override {}
     void postToPid(std::int32_t, const Event&) override {}
-    std::uint64_t combinedSessionFlags() const override { return 0; }
+    std::uint64_t combinedSessionFlags() const override { return flags; }
     std::optional<std::string> frontmostApplicationBundleIdentifier() const override {
-        return std::nullopt;
+        return frontmost;
+    }
+    bool frontmostApplicationMatches(bool (*test)(std::string_view)) const override {
+        return test(frontmost);
     }
     std::shared_ptr<platform::FrameClock> createFrameClock() override { return frames; }
 
     std::shared_ptr<HandFrameClock> frames = std::make_shared<HandFrameClock>();
+    std::uint64_t flags = 0;
+    // Longer than a short string's inline buffer, as most identifiers are.
+    std::string frontmost = "com.example.TextEditorWithALongName";
 };
 
 class InertRunLoop final : public platform::RunLoop {
@@ -155,24 +171,83 @@ struct Rig {
     }
 };
 
+// The settings store with its real activity handler installed in `interceptor`, on a main loop
+// owned by the thread that makes it. Settings live in memory.
+struct StoreWorld {
+    explicit StoreWorld(MouseInterceptor& interceptor)
+        : store(AppStateDependencies{defaults, loop, interceptor, analytics, accessibility,
+                                     loginItem, console, nullptr}) {}
+
+    HandClock clock;
+    platform::ThreadRunLoop loop{clock};
+    platform::sim::MemoryUserDefaults defaults;
+    NullAnalytics analytics;
+    platform::sim::SimAccessibility accessibility{true};
+    platform::sim::SimLoginItem loginItem;
+    NullConsole console;
+    AppState store;
+};
+
+// The settings store on a thread of its own, as in the program.
+class StoreThread {
+public:
+    explicit StoreThread(MouseInterceptor& interceptor) : interceptor_(interceptor) {
+        thread_ = std::thread([this] { run(); });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return loop_ != nullptr; });
+    }
+    ~StoreThread() {
+        loop_->stop();
+        thread_.join();
+    }
+
+private:
+    void run() {
+        StoreWorld world(interceptor_);
+        {
+            std::lock_guard guard(mutex_);
+            loop_ = &world.loop;
+        }
+        changed_.notify_all();
+        world.loop.run();
+    }
+
+    MouseInterceptor& interceptor_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    platform::ThreadRunLoop* loop_ = nullptr;
+    std::thread thread_;
+};
+
 const InputConfiguration kDebounce{.buttons = {TargetButton{1, 0, 200}, TargetButton{25, 3, 200}}};
+
+// Hands a copy of `model` to the dispatcher per iteration, counting allocations.
+void handleEach(benchmark::State& state, Rig& rig, const Event& model) {
+    const auto allocations = tAllocations;
+    for (auto _ : state) {
+        Event event = model;
+        benchmark::DoNotOptimize(rig.handle(event));
+    }
+    perOperation(state, tAllocations - allocations);
+}
+
+// Argument 1: the reports go to the settings store's own handler instead of a counter.
+std::unique_ptr<StoreThread> handlerFor(benchmark::State& state, Rig& rig) {
+    return state.range(0) ? std::make_unique<StoreThread>(rig.interceptor) : nullptr;
+}
 
 // A press of a button the click tap sees but that is not debounced: it passes untouched.
 void BM_UntargetedPass(benchmark::State& state) {
     Rig rig(kDebounce);
     const Event press = Rig::mouse(EventType::otherMouseDown, 4);
-    const auto allocations = tAllocations;
-    for (auto _ : state) {
-        Event event = press;
-        benchmark::DoNotOptimize(rig.handle(event));
-    }
-    perOperation(state, tAllocations - allocations);
+    handleEach(state, rig, press);
 }
 BENCHMARK(BM_UntargetedPass);
 
 // A press of a debounced button after its delay: recorded, reported and passed.
 void BM_AcceptedPress(benchmark::State& state) {
     Rig rig(kDebounce);
+    const auto store = handlerFor(state, rig);
     const Event press = Rig::mouse(EventType::leftMouseDown, 0);
     const auto allocations = tAllocations;
     for (auto _ : state) {
@@ -183,7 +258,7 @@ void BM_AcceptedPress(benchmark::State& state) {
     perOperation(state, tAllocations - allocations);
     benchmark::DoNotOptimize(rig.reports);
 }
-BENCHMARK(BM_AcceptedPress);
+BENCHMARK(BM_AcceptedPress)->ArgName("store")->Arg(0)->Arg(1);
 
 // An early press: copied and held, replacing the one held before.
 void BM_HeldPress(benchmark::State& state) {
@@ -192,12 +267,7 @@ void BM_HeldPress(benchmark::State& state) {
     rig.handle(first);
     rig.clock.wall += 0.05;
     const Event press = Rig::mouse(EventType::leftMouseDown, 0);
-    const auto allocations = tAllocations;
-    for (auto _ : state) {
-        Event event = press;
-        benchmark::DoNotOptimize(rig.handle(event));
-    }
-    perOperation(state, tAllocations - allocations);
+    handleEach(state, rig, press);
 }
 BENCHMARK(BM_HeldPress);
 
@@ -205,6 +275,7 @@ BENCHMARK(BM_HeldPress);
 // timed; the press that is held before each one is not.
 void BM_ReleaseOfHeldPress(benchmark::State& state) {
     Rig rig(kDebounce);
+    const auto store = handlerFor(state, rig);
     Event first = Rig::mouse(EventType::leftMouseDown, 0);
     rig.handle(first);
     rig.clock.wall += 0.05;
@@ -224,7 +295,7 @@ void BM_ReleaseOfHeldPress(benchmark::State& state) {
     }
     perOperation(state, allocations);
 }
-BENCHMARK(BM_ReleaseOfHeldPress)->UseManualTime();
+BENCHMARK(BM_ReleaseOfHeldPress)->ArgName("store")->Arg(0)->Arg(1)->UseManualTime();
 
 // A wheel notch with smooth scrolling on: handed to the engine, which takes it over.
 void BM_SmoothScroll(benchmark::State& state) {
@@ -233,12 +304,7 @@ void BM_SmoothScroll(benchmark::State& state) {
     Event opening = notch;
     rig.handle(opening);  // the gesture's opening boundary goes out here, not in the loop
     rig.engine.dispatchContext().postQueue().sync([] {});
-    const auto allocations = tAllocations;
-    for (auto _ : state) {
-        Event event = notch;
-        benchmark::DoNotOptimize(rig.handle(event));
-    }
-    perOperation(state, tAllocations - allocations);
+    handleEach(state, rig, notch);
 }
 BENCHMARK(BM_SmoothScroll);
 
@@ -246,13 +312,59 @@ BENCHMARK(BM_SmoothScroll);
 void BM_ScrollPassWithZoomOn(benchmark::State& state) {
     Rig rig({.buttons = {}, .cmdScrollZoomEnabled = true});
     const Event notch = Rig::notch();
-    const auto allocations = tAllocations;
-    for (auto _ : state) {
-        Event event = notch;
-        benchmark::DoNotOptimize(rig.handle(event));
-    }
-    perOperation(state, tAllocations - allocations);
+    handleEach(state, rig, notch);
 }
 BENCHMARK(BM_ScrollPassWithZoomOn);
+
+// A side-button press with Safari navigation on while another application is frontmost: the
+// frontmost check, then the press passes.
+void BM_SideButtonPassWithSafariCheck(benchmark::State& state) {
+    Rig rig({.buttons = {}, .safariNavigationEnabled = true});
+    const Event press = Rig::mouse(EventType::otherMouseDown, 3);
+    handleEach(state, rig, press);
+}
+BENCHMARK(BM_SideButtonPassWithSafariCheck);
+
+// A wheel notch with the zoom shortcut held while a gesture is open: the notch's first step is
+// taken and posted before the tap returns. (The frame timer never fires here.)
+void BM_ZoomNotch(benchmark::State& state) {
+    Rig rig({.buttons = {}, .cmdScrollZoomEnabled = true});
+    rig.services.flags = MouseInterceptor::commandFlag;
+    const Event notch = Rig::notch();
+    Event opening = notch;
+    rig.handle(opening);  // opens the gesture and starts its timer
+    handleEach(state, rig, notch);
+}
+BENCHMARK(BM_ZoomNotch);
+
+// One click recorded by the settings store on its main loop, with the log empty (argument 0; it
+// is emptied before each click, untimed) or full (60). Settings live in memory.
+void BM_RecordedClick(benchmark::State& state) {
+    const bool fullLog = state.range(0) > 0;
+    Rig rig(kDebounce);
+    StoreWorld world(rig.interceptor);
+    AppState& store = world.store;
+    const auto click = MouseActivityEvent::protectedClick(MouseActivityButton::left, 250, 200);
+    if (fullLog) {
+        for (std::size_t i = 0; i < MouseActivityStats::maxLogEntries; ++i) {
+            store.recordMouseActivity(click);
+        }
+    }
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+        if (!fullLog) store.resetMouseActivity();
+        world.clock.wall += 0.25;
+        const auto allocationsBefore = tAllocations;
+        const auto start = std::chrono::steady_clock::now();
+        store.recordMouseActivity(click);
+        const auto end = std::chrono::steady_clock::now();
+        allocations += tAllocations - allocationsBefore;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    perOperation(state, allocations);
+    state.counters["log"] = double(store.mouseActivityStats.get().logs.size());
+    world.loop.runPending();
+}
+BENCHMARK(BM_RecordedClick)->ArgName("log")->Arg(0)->Arg(60)->UseManualTime();
 
 }  // namespace

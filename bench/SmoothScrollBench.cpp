@@ -7,10 +7,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include "AllocationCounter.h"
+#include "Baselines.h"
 #include "input/SmoothScrollEngine.h"
+#include "platform/SystemClock.h"
+#include "platform/linux/ThreadFrameClock.h"
 
 namespace {
 
@@ -170,5 +175,35 @@ void BM_Handle(benchmark::State& state) {
     perOperation(state, tAllocations - allocations);
 }
 BENCHMARK(BM_Handle);
+
+// The threaded frame clock on the real clock, at 1000 frames a second: one iteration is one
+// frame, waited for. Allocations are counted in the whole process (the frame thread and the
+// timer thread that wakes it), from the second frame on.
+void BM_ThreadFrameClockFrame(benchmark::State& state) {
+    platform::linux::ThreadFrameClock frames(platform::SystemClock::shared(), 1000.0);
+    std::mutex mutex;
+    std::condition_variable ticked;
+    std::uint64_t count = 0;
+    frames.setFrameCallback([&] {
+        {
+            std::lock_guard guard(mutex);
+            ++count;
+        }
+        ticked.notify_one();
+    });
+    const auto awaitFrame = [&] {
+        std::unique_lock lock(mutex);
+        const std::uint64_t next = count + 1;
+        ticked.wait(lock, [&] { return count >= next; });
+    };
+    frames.start();
+    awaitFrame();
+    const auto allocations = gAllocations.load();
+    for (auto _ : state) awaitFrame();
+    const auto made = gAllocations.load() - allocations;
+    frames.stop();
+    perOperation(state, made);
+}
+BENCHMARK(BM_ThreadFrameClockFrame);
 
 }  // namespace

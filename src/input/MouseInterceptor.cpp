@@ -102,7 +102,8 @@ MouseInterceptor::~MouseInterceptor() {
         std::lock_guard guard(lifetime_->mutex);
         lifetime_->target = nullptr;
     }
-    cmdScrollZoomQueue_.sync([this] { stopCmdScrollZoomTimer(); });
+    std::lock_guard guard(cmdScrollZoomMutex_);
+    stopCmdScrollZoomTimer();
 }
 
 void MouseInterceptor::setActivityHandler(ActivityHandler handler) {
@@ -209,7 +210,10 @@ std::optional<MouseInterceptor::InstalledTap> MouseInterceptor::createTap(TapLoc
 }
 
 void MouseInterceptor::stop() {
-    cmdScrollZoomQueue_.sync([this] { endCmdScrollZoomIfNeeded(); });
+    {
+        std::lock_guard guard(cmdScrollZoomMutex_);
+        endCmdScrollZoomIfNeeded();
+    }
     smoothScrollEngine_.stop();
     cmdScrollZoomEnabled_ = false;
     shiftHorizontalScrollEnabled_ = false;
@@ -320,9 +324,12 @@ TapDecision MouseInterceptor::handleEvent(TapProxy proxy, EventType type, Event&
         if (isScroll) {
             if (isCmdScrollZoomShortcutActive(services_.combinedSessionFlags())) {
                 const double delta = verticalScrollDelta(event);
-                // The tap waits, so the first step of the notch is out before it returns.
-                if (delta != 0)
-                    cmdScrollZoomQueue_.sync([this, delta] { handleCmdScrollZoom(delta); });
+                // Taken here rather than on the zoom queue, so the first step of the notch is out
+                // before the tap returns without waking another thread.
+                if (delta != 0) {
+                    std::lock_guard guard(cmdScrollZoomMutex_);
+                    handleCmdScrollZoom(delta);
+                }
                 return TapDecision::swallow;
             }
             requestEndCmdScrollZoom();
@@ -444,11 +451,11 @@ TapDecision MouseInterceptor::handleEvent(TapProxy proxy, EventType type, Event&
 // Safari navigation and horizontal scrolling
 
 bool MouseInterceptor::isSafariFrontmost() const {
-    const auto identifier = services_.frontmostApplicationBundleIdentifier();
-    if (!identifier) return false;
-    const std::string_view id = *identifier;
-    if (!id.starts_with(kSafariBundleIdentifier)) return false;
-    return id.size() == kSafariBundleIdentifier.size() || id[kSafariBundleIdentifier.size()] == '.';
+    return services_.frontmostApplicationMatches([](std::string_view id) {
+        if (!id.starts_with(kSafariBundleIdentifier)) return false;
+        return id.size() == kSafariBundleIdentifier.size() ||
+               id[kSafariBundleIdentifier.size()] == '.';
+    });
 }
 
 void MouseInterceptor::postSafariNavigationShortcut(bool back) {
@@ -510,7 +517,9 @@ std::optional<Event> MouseInterceptor::horizontalScrollEvent(const Event& from,
 
 void MouseInterceptor::requestEndCmdScrollZoom() {
     if (!cmdScrollZoomGestureOpen_.load(std::memory_order_relaxed)) return;
-    cmdScrollZoomQueue_.async([this] { endCmdScrollZoomIfNeeded(); });
+    // Here too, not queued: a queued end could run after the next notch of a new gesture.
+    std::lock_guard guard(cmdScrollZoomMutex_);
+    endCmdScrollZoomIfNeeded();
 }
 
 void MouseInterceptor::handleCmdScrollZoom(double delta) {
@@ -535,7 +544,9 @@ void MouseInterceptor::startCmdScrollZoomTimerIfNeeded() {
         Config::cmdScrollZoomFrameInterval, Config::cmdScrollZoomFrameInterval, 0.001,
         [lifetime = lifetime_] {
             std::lock_guard guard(lifetime->mutex);
-            if (lifetime->target) lifetime->target->flushCmdScrollZoomFrame();
+            if (!lifetime->target) return;
+            std::lock_guard zoom(lifetime->target->cmdScrollZoomMutex_);
+            lifetime->target->flushCmdScrollZoomFrame();
         });
 }
 

@@ -33,7 +33,9 @@ namespace clikora {
 // recording.
 //
 // Threads: start, stop, the recording calls and every tap callback run on the main run loop,
-// which owns all dispatch state without locks. Zoom state lives on the zoom queue.
+// which owns all dispatch state without locks. Zoom state is guarded by the zoom lock: the
+// dispatcher takes a notch's first step itself and the frame timer pays out the rest on the zoom
+// queue.
 class MouseInterceptor final : public InputInterception, public ProcessWide<MouseInterceptor> {
 public:
     // Modifier flag bits of an event.
@@ -50,7 +52,7 @@ public:
                      SmoothScrollEngine& smoothScrollEngine, AnalyticsClient& analytics,
                      platform::Clock& clock, platform::Console& console);
     // Removes its taps and stops the zoom timer; prints nothing and does not close an open zoom
-    // gesture (an end already queued still runs).
+    // gesture.
     ~MouseInterceptor() override;
     MouseInterceptor(const MouseInterceptor&) = delete;
     MouseInterceptor& operator=(const MouseInterceptor&) = delete;
@@ -195,7 +197,7 @@ private:
     static std::int64_t scaledLineDelta(std::int64_t delta, double speedMultiplier);
     static double verticalScrollDelta(const platform::Event& event);
 
-    // Zoom, on the zoom queue
+    // Zoom, with cmdScrollZoomMutex_ held
     void handleCmdScrollZoom(double delta);
     void startCmdScrollZoomTimerIfNeeded();
     void flushCmdScrollZoomFrame();
@@ -203,7 +205,7 @@ private:
     void stopCmdScrollZoomTimer();
     void endCmdScrollZoomIfNeeded();
     void postCmdScrollZoomEvent(CGGesturePhase phase, double magnification);
-    // From the main thread: queues the end of a gesture that may be open.
+    // From the main thread: ends a gesture that may be open.
     void requestEndCmdScrollZoom();
 
     platform::EventServices& services_;
@@ -223,14 +225,15 @@ private:
     std::uint64_t cmdScrollZoomShortcutFlags_ = commandFlag;
     bool mouseWheelOnly_ = Config::defaultMouseWheelOnly;
 
-    // Zoom queue only.
+    // Guarded by cmdScrollZoomMutex_. The timer handler takes it inside lifetime_->mutex.
+    std::mutex cmdScrollZoomMutex_;
     bool isCmdScrollZooming_ = false;
     platform::RepeatingTimer cmdScrollZoomTimer_;
     double cmdScrollZoomPendingMagnification_ = 0;
     double cmdScrollZoomLastInputAt_ = 0;
-    // Mirrors isCmdScrollZooming_ for the main thread, so that plain scrolling does not queue an
-    // end request per event while no gesture is open. A gesture opens only while the main
-    // thread waits for the zoom queue, so a false read is never stale.
+    // Mirrors isCmdScrollZooming_ for the main thread, so that plain scrolling does not take the
+    // zoom lock per event while no gesture is open. A gesture opens only on the main thread,
+    // so a false read there is never stale.
     std::atomic<bool> cmdScrollZoomGestureOpen_{false};
 
     bool shiftHorizontalScrollEnabled_ = false;

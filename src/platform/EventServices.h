@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/Event.h"
 #include "platform/FrameClock.h"
@@ -103,6 +104,13 @@ public:
     virtual std::uint64_t combinedSessionFlags() const = 0;
     // Absent when there is no frontmost application or it has no bundle identifier.
     virtual std::optional<std::string> frontmostApplicationBundleIdentifier() const = 0;
+    // Whether there is a frontmost application whose bundle identifier passes `test`, shown the
+    // identifier in place. For the event path, which must not copy it; `test` must not call
+    // back into these services. This implementation asks for a copy.
+    virtual bool frontmostApplicationMatches(bool (*test)(std::string_view identifier)) const {
+        const auto identifier = frontmostApplicationBundleIdentifier();
+        return identifier && test(*identifier);
+    }
 
     // A frame clock at the display's rate; null when no display is available.
     virtual std::shared_ptr<FrameClock> createFrameClock() = 0;

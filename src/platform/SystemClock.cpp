@@ -1,6 +1,7 @@
 #include "platform/SystemClock.h"
 
 #include <chrono>
+#include <utility>
 
 namespace clikora::platform {
 
@@ -10,9 +11,31 @@ using Steady = std::chrono::steady_clock;
 double steadySeconds() {
     return std::chrono::duration<double>(Steady::now().time_since_epoch()).count();
 }
+
+template <class Map, class Mapped>
+void insertReusing(Map& map, std::vector<typename Map::node_type>& spare,
+                   const typename Map::key_type& key, Mapped&& mapped) {
+    if (spare.empty()) {
+        map.emplace(key, std::forward<Mapped>(mapped));
+        return;
+    }
+    auto node = std::move(spare.back());
+    spare.pop_back();
+    node.key() = key;
+    node.mapped() = std::forward<Mapped>(mapped);
+    map.insert(std::move(node));
+}
+
+template <class Node>
+void keepSpare(std::vector<Node>& spare, Node node, std::size_t limit) {
+    if (node && spare.size() < limit) spare.push_back(std::move(node));
+}
 }  // namespace
 
-SystemClock::SystemClock() = default;
+SystemClock::SystemClock() {
+    spareTimers_.reserve(kSpareNodes);
+    spareDeadlines_.reserve(kSpareNodes);
+}
 
 SystemClock::~SystemClock() {
     {
@@ -42,8 +65,8 @@ Clock::TimerId SystemClock::schedule(double deadline, std::function<void()> fire
     std::lock_guard guard(mutex_);
     if (!thread_.joinable()) thread_ = std::thread([this] { timerThreadMain(); });
     const TimerId id = nextId_++;
-    timers_.emplace(std::make_pair(deadline, id), std::move(fire));
-    deadlines_.emplace(id, deadline);
+    insertReusing(timers_, spareTimers_, std::make_pair(deadline, id), std::move(fire));
+    insertReusing(deadlines_, spareDeadlines_, id, deadline);
     changed_.notify_all();
     return id;
 }
@@ -51,8 +74,10 @@ Clock::TimerId SystemClock::schedule(double deadline, std::function<void()> fire
 void SystemClock::cancel(TimerId id) {
     std::unique_lock lock(mutex_);
     if (auto it = deadlines_.find(id); it != deadlines_.end()) {
-        timers_.erase({it->second, id});
-        deadlines_.erase(it);
+        auto timer = timers_.extract({it->second, id});
+        if (timer) timer.mapped() = nullptr;
+        keepSpare(spareTimers_, std::move(timer), kSpareNodes);
+        keepSpare(spareDeadlines_, deadlines_.extract(it), kSpareNodes);
     }
     // A fire that has already started finishes before cancel returns, unless cancel is called
     // from inside that fire.
@@ -83,9 +108,10 @@ void SystemClock::timerThreadMain() {
             continue;
         }
         const TimerId id = first->first.second;
-        auto fire = std::move(first->second);
-        timers_.erase(first);
-        deadlines_.erase(id);
+        auto timer = timers_.extract(first);
+        auto fire = std::exchange(timer.mapped(), nullptr);
+        keepSpare(spareTimers_, std::move(timer), kSpareNodes);
+        keepSpare(spareDeadlines_, deadlines_.extract(id), kSpareNodes);
         firing_ = id;
         lock.unlock();
         fire();

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "platform/Clock.h"
 
@@ -32,6 +33,11 @@ private:
     // Keyed by (deadline, id) so that timers with one deadline fire in the order made.
     std::map<std::pair<double, TimerId>, std::function<void()>> timers_;
     std::map<TimerId, double> deadlines_;
+    // Map nodes of timers that fired or were cancelled, kept for the next ones: a timer set
+    // afresh at every frame then costs no allocation.
+    static constexpr std::size_t kSpareNodes = 16;
+    std::vector<decltype(timers_)::node_type> spareTimers_;
+    std::vector<decltype(deadlines_)::node_type> spareDeadlines_;
     TimerId nextId_ = 1;
     TimerId firing_ = 0;
     bool stopping_ = false;

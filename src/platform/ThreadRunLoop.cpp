@@ -19,7 +19,7 @@ void ThreadRunLoop::post(std::function<void()> work) {
     Clock& clock = clock_;
     {
         std::lock_guard guard(mutex_);
-        work_.push_back(std::move(work));
+        work_.push(std::move(work));
         wake_.notify_all();
     }
     clock.participantChanged();
@@ -30,13 +30,22 @@ bool ThreadRunLoop::isCurrent() const {
 }
 
 bool ThreadRunLoop::runPending() {
-    std::deque<std::function<void()>> batch;
+    // Only what is queued now: work that this work posts waits for the next call.
+    std::size_t count;
     {
         std::lock_guard guard(mutex_);
-        batch.swap(work_);
+        count = work_.size();
     }
-    for (auto& work : batch) work();
-    return !batch.empty();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::function<void()> work;
+        {
+            std::lock_guard guard(mutex_);
+            if (work_.empty()) break;  // a nested call ran it
+            work = work_.pop();
+        }
+        work();
+    }
+    return count > 0;
 }
 
 void ThreadRunLoop::run() {
@@ -49,8 +58,7 @@ void ThreadRunLoop::run() {
                 stopRequested_ = false;
                 return;
             }
-            work = std::move(work_.front());
-            work_.pop_front();
+            work = work_.pop();
         }
         work();
     }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
 #include "platform/RunLoop.h"
+#include "platform/WorkRing.h"
 
 namespace clikora::platform {
 
@@ -42,7 +42,7 @@ private:
     std::thread::id owner_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> work_;
+    WorkRing work_;
     bool stopRequested_ = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,17 @@ public:
     virtual std::optional<PropertyValue> object(std::string_view key) const = 0;
     virtual void set(std::string_view key, PropertyValue value) = 0;
     virtual void remove(std::string_view key) = 0;
+
+    // Makes a value that is costly to build and changes often (statistics updated per click):
+    // `produce` builds it when it is needed, for a read of the key or when the domain is written
+    // out, so a burst of changes is built once. The last producer set for a key replaces any
+    // earlier one not yet run, and a set() or remove() of the key replaces it. It may run on any
+    // thread after this returns, so it owns what it reads. When it answers none, the key keeps
+    // the value it had. This implementation builds the value at once.
+    using Producer = std::function<std::optional<PropertyValue>()>;
+    virtual void setProduced(std::string_view key, Producer produce) {
+        if (auto value = produce()) set(key, std::move(*value));
+    }
     // Makes every change so far durable; false when it could not be written.
     virtual bool synchronize() { return true; }
 

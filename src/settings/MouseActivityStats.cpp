@@ -52,9 +52,10 @@ void MouseActivityStats::record(const MouseActivityEvent& event, Date now) {
             countOne(sideClicks);
             break;
     }
+    // The oldest entry goes before the new one comes, so that a full log keeps its storage.
+    if (logs.size() >= maxLogEntries) logs.resize(maxLogEntries - 1);
     logs.insert(logs.begin(), MouseActivityLogEntry{Uuid::random(), now, event.button, event.kind,
                                                     event.gapMs, event.debounceTimeMs});
-    if (logs.size() > maxLogEntries) logs.resize(maxLogEntries);
     lastUpdated = now;
 }
 

@@ -148,12 +148,7 @@ AppState::AppState(const AppStateDependencies& d, Startup s)
                                updateMouseInterceptor();
                            }),
       mouseActivityStats(*this, std::move(s.stats),
-                         [this](const auto&) {
-                             // Statistics that cannot be encoded leave the stored ones in place.
-                             if (auto text = json::encode(mouseActivityStats.get())) {
-                                 defaults_.set(kMouseActivityStatsKey, bytesOf(*text));
-                             }
-                         }),
+                         [this](const auto&) { storeMouseActivityStats(); }),
       showMenuBarIcon(*this, s.settings.showMenuBarIcon, profileRule(false)),
       launchAtLogin(*this, s.settings.launchAtLogin,
                     [this](const auto&) {
@@ -175,14 +170,10 @@ AppState::AppState(const AppStateDependencies& d, Startup s)
       lifetime_(std::make_shared<Lifetime>(Lifetime{this})) {
     // Reports arrive on the thread of the taps; they are recorded in a later turn of the main
     // loop, never inside the tap callback.
-    interceptor_.setActivityHandler([weak = std::weak_ptr<Lifetime>(lifetime_),
-                                     &loop = mainLoop_](const MouseActivityEvent& e) {
-        loop.post([weak, e] {
-            if (auto lifetime = weak.lock(); lifetime && lifetime->store) {
-                lifetime->store->recordMouseActivity(e);
-            }
-        });
-    });
+    activityInbox_ = MouseActivityInbox::make(
+        mainLoop_, [this](const MouseActivityEvent& e) { recordMouseActivity(e); });
+    interceptor_.setActivityHandler(
+        [inbox = activityInbox_](const MouseActivityEvent& e) { inbox->push(e); });
     if (isActivated.get()) {
         deferredReapplication_ = mainLoop_.postAfter(0.5, [this] { updateMouseInterceptor(); });
     }
@@ -190,6 +181,7 @@ AppState::AppState(const AppStateDependencies& d, Startup s)
 }
 
 AppState::~AppState() {
+    activityInbox_->close();
     lifetime_->store = nullptr;
     deferredReapplication_.cancel();
 }
@@ -561,6 +553,20 @@ void AppState::recordMouseActivity(const MouseActivityEvent& event) {
     MouseActivityStats stats = mouseActivityStats.get();
     stats.record(event, Date{mainLoop_.clock().absoluteSeconds()});
     mouseActivityStats.set(std::move(stats));
+}
+
+// Encoding the whole log at every click would cost more the longer the log is; the defaults
+// encode a snapshot when they need the bytes, once for a burst of clicks.
+void AppState::storeMouseActivityStats() {
+    defaults_.setProduced(
+        kMouseActivityStatsKey,
+        [stats = std::make_shared<const MouseActivityStats>(
+             mouseActivityStats.get())]() -> std::optional<platform::PropertyValue> {
+            // Statistics that cannot be encoded leave the stored ones in place.
+            auto text = json::encode(*stats);
+            if (!text) return std::nullopt;
+            return bytesOf(*text);
+        });
 }
 
 void AppState::resetMouseActivity() {

@@ -21,6 +21,7 @@
 #include "settings/MouseActivityStats.h"
 #include "settings/MouseProfile.h"
 #include "state/ApplicationAppearance.h"
+#include "state/MouseActivityInbox.h"
 #include "state/Observable.h"
 
 namespace clikora {
@@ -157,6 +158,7 @@ private:
     void saveMouseProfiles();
     void saveActiveMouseProfileID();
     void stopButtonDetectionIfNeeded();
+    void storeMouseActivityStats();
     // Sets the active profile's list entry through `edit` and stores the list.
     template <class Edit>
     void editActiveProfile(Edit&& edit);
@@ -165,6 +167,7 @@ private:
     bool isApplyingMouseProfile_ = false;
     bool hasTrackedFixEnabled_ = false;
     std::shared_ptr<Lifetime> lifetime_;
+    std::shared_ptr<MouseActivityInbox> activityInbox_;
     platform::WorkItem deferredReapplication_;
 };
 

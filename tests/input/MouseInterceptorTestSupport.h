@@ -75,6 +75,9 @@ public:
     std::optional<std::string> frontmostApplicationBundleIdentifier() const override {
         return server_.frontmostApplicationBundleIdentifier();
     }
+    bool frontmostApplicationMatches(bool (*test)(std::string_view)) const override {
+        return server_.frontmostApplicationMatches(test);
+    }
     std::shared_ptr<platform::FrameClock> createFrameClock() override {
         return server_.createFrameClock();
     }

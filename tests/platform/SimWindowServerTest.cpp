@@ -274,13 +274,18 @@ TEST_F(SimWindowServerTest, DisablingATapHandsItThePseudoEventAndStopsItsEvents)
 }
 
 TEST_F(SimWindowServerTest, SessionStateAndFrameClockAsSet) {
+    const auto isFront = [](std::string_view id) { return id == "com.example.front"; };
+    const auto anything = [](std::string_view) { return true; };
     server.setModifierFlags(0x120000);
     EXPECT_EQ(server.combinedSessionFlags(), 0x120000u);
     EXPECT_EQ(server.frontmostApplicationBundleIdentifier(), "com.example.front");
+    EXPECT_TRUE(server.frontmostApplicationMatches(isFront));
     server.setFrontmostApplication(kFrontPid, std::nullopt);
     EXPECT_EQ(server.frontmostApplicationBundleIdentifier(), std::nullopt);
+    EXPECT_FALSE(server.frontmostApplicationMatches(anything));
     server.setFrontmostApplication(0, "com.example.gone");
     EXPECT_EQ(server.frontmostApplicationBundleIdentifier(), std::nullopt);
+    EXPECT_FALSE(server.frontmostApplicationMatches(anything));
 
     EXPECT_EQ(server.createFrameClock(), server.manualFrameClock());
     server.setFrameClock(nullptr);

@@ -130,5 +130,39 @@ TEST(MemoryUserDefaults, ConcurrentWritersAndReaders) {
     for (int t = 0; t < 4; ++t) EXPECT_EQ(defaults.integerValue("key" + std::to_string(t)), 999);
 }
 
+// A produced value is built when it is read; a later producer, set() or remove() replaces one
+// not yet run; a producer that answers none leaves the value as it was.
+TEST(MemoryUserDefaults, ProducedValuesAreBuiltWhenRead) {
+    sim::MemoryUserDefaults defaults;
+    std::vector<std::string> ran;
+    const auto producer = [&](std::string name, std::optional<PropertyValue> value) {
+        return [&ran, name, value] {
+            ran.push_back(name);
+            return value;
+        };
+    };
+
+    defaults.setProduced("k", producer("first", PropertyValue(1)));
+    defaults.setProduced("k", producer("second", PropertyValue(2)));
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(defaults.object("k"), PropertyValue(2));
+    EXPECT_EQ(defaults.object("k"), PropertyValue(2));
+    EXPECT_EQ(ran, std::vector<std::string>{"second"});
+
+    defaults.setProduced("k", producer("fails", std::nullopt));
+    EXPECT_EQ(defaults.object("k"), PropertyValue(2));
+
+    defaults.setProduced("k", producer("replaced", PropertyValue(3)));
+    defaults.set("k", 4);
+    EXPECT_EQ(defaults.object("k"), PropertyValue(4));
+    defaults.setProduced("k", producer("removed", PropertyValue(5)));
+    defaults.remove("k");
+    EXPECT_FALSE(defaults.objectExists("k"));
+
+    defaults.setProduced("other", producer("snapshot", PropertyValue("x")));
+    EXPECT_EQ(defaults.snapshot().at("other"), PropertyValue("x"));
+    EXPECT_EQ(ran, (std::vector<std::string>{"second", "fails", "snapshot"}));
+}
+
 }  // namespace
 }  // namespace clikora::platform

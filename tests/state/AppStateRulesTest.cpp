@@ -247,6 +247,30 @@ TEST_F(RulesTest, StatisticsAreStoredAfterEveryChange) {
     EXPECT_EQ(store->mouseActivityStats.get().protectedClicks, 1);
 }
 
+// Defaults that build the statistics' bytes only when they need them still hold exactly the
+// encoding of the statistics as they are now.
+TEST_F(RulesTest, StatisticsEncodedLaterAreTheCurrentOnes) {
+    platform::sim::MemoryUserDefaults memory;
+    AppState store(AppStateDependencies{memory, loop, interceptor, analytics, accessibility,
+                                        loginItem, console, &appearance});
+    const auto storedText = [&] {
+        const auto data = memory.data("mouseActivityStats").value();
+        return std::string(data.begin(), data.end());
+    };
+    for (int i = 0; i < 61; ++i) {
+        store.recordMouseActivity(
+            MouseActivityEvent::protectedClick(MouseActivityButton::right, i, 200));
+        clock.advance(0.25);
+    }
+    EXPECT_EQ(storedText(), json::encode(store.mouseActivityStats.get()).value());
+    EXPECT_EQ(store.mouseActivityStats.get().logs.size(), MouseActivityStats::maxLogEntries);
+
+    store.recordMouseActivity(
+        MouseActivityEvent::preventedDoubleClick(MouseActivityButton::left, 30, 200));
+    store.resetMouseActivity();
+    EXPECT_EQ(storedText(), json::encode(MouseActivityStats{}).value());
+}
+
 TEST_F(RulesTest, ActivityFromTheTapThreadIsRecordedInALaterTurnOfTheMainLoop) {
     auto store = runningStore();
     std::thread tap([&] {

@@ -31,8 +31,10 @@ ThreadFrameClock::~ThreadFrameClock() {
 }
 
 void ThreadFrameClock::setFrameCallback(std::function<void()> callback) {
+    auto shared =
+        callback ? std::make_shared<const std::function<void()>>(std::move(callback)) : nullptr;
     std::lock_guard guard(mutex_);
-    callback_ = std::move(callback);
+    callback_ = std::move(shared);
 }
 
 bool ThreadFrameClock::start() {
@@ -148,7 +150,7 @@ void ThreadFrameClock::threadMain() {
         auto callback = callback_;
         inFrame_ = true;
         lock.unlock();
-        if (callback) callback();
+        if (callback) (*callback)();
         callback = nullptr;
         lock.lock();
         inFrame_ = false;

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -44,7 +45,8 @@ private:
     double period_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::function<void()> callback_;
+    // Shared with a frame in progress, so that taking it per frame copies no callable.
+    std::shared_ptr<const std::function<void()>> callback_;
     bool running_ = false;
     bool stopping_ = false;
     bool arming_ = false;   // the thread is setting the timer of the next frame

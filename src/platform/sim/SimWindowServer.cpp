@@ -323,6 +323,12 @@ std::optional<std::string> SimWindowServer::frontmostApplicationBundleIdentifier
     return impl_->frontmostBundleIdentifier;
 }
 
+bool SimWindowServer::frontmostApplicationMatches(bool (*test)(std::string_view)) const {
+    std::lock_guard guard(impl_->mutex);
+    return impl_->frontmostPid != 0 && impl_->frontmostBundleIdentifier &&
+           test(*impl_->frontmostBundleIdentifier);
+}
+
 std::shared_ptr<FrameClock> SimWindowServer::createFrameClock() {
     std::lock_guard guard(impl_->mutex);
     ++impl_->frameClockRequests;

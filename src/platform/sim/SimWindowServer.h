@@ -65,6 +65,7 @@ public:
     void postToPid(std::int32_t pid, const Event& event) override;
     std::uint64_t combinedSessionFlags() const override;
     std::optional<std::string> frontmostApplicationBundleIdentifier() const override;
+    bool frontmostApplicationMatches(bool (*test)(std::string_view identifier)) const override;
     std::shared_ptr<FrameClock> createFrameClock() override;
 
     // An event from the hardware: enters ahead of every tap.
