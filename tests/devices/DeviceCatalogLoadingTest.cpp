@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{{400, 1000, 400}, {400, 800}}, RangeCase{{800, 800, 50}, {800}},
                       RangeCase{{0, 1600, 400}, {}}, RangeCase{{-400, 1600, 400}, {}},
                       RangeCase{{1600, 400, 400}, {}}, RangeCase{{400, 1600, 0}, {}},
-                      RangeCase{{400, 1600, -100}, {}}, RangeCase{{1, 65536, 1}, {}},
+                      RangeCase{{400, 1600, -100}, {}}, RangeCase{{1, 65537, 1}, {}},
                       // Near the top of the integer range nothing overflows.
                       RangeCase{{std::numeric_limits<std::int64_t>::max() - 1,
                                  std::numeric_limits<std::int64_t>::max(), 3},
