@@ -50,9 +50,10 @@ bool HIDMatchDefinition::matches(const platform::HidDevice& device) const {
 }
 
 bool HIDMatchDefinition::matchesIdentity(const HIDMatchProperties& device) const {
-    if (bus && !busPasses(*bus, device.transport)) return false;
+    // The identifiers turn most entries away, and more cheaply than the bus text.
     return identifierPasses(vendorID, device.vendorID) &&
-           identifierPasses(productID, device.productID);
+           identifierPasses(productID, device.productID) &&
+           (!bus || busPasses(*bus, device.transport));
 }
 
 bool HIDMatchDefinition::matchesIdentity(const platform::HidDevice& device) const {
