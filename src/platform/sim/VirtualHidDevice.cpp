@@ -132,8 +132,9 @@ HidStatus VirtualHidDevice::getReport(HidReportType type, std::uint32_t reportID
         silent = silent_;
     }
     if (delay > 0) clock_.sleepFor(delay);
+    if (!isAttached()) return HidStatus::noDevice;  // pulled out while answering
     if (silent) return HidStatus::timeout;
-    if (!model || !isAttached()) return model ? HidStatus::noDevice : HidStatus::unsupported;
+    if (!model) return HidStatus::unsupported;
     std::lock_guard lock(modelMutex_);
     return model->reportRead(type, reportID, report);
 }
