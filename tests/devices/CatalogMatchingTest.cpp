@@ -223,7 +223,6 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"basic", "razer-vendor-90", "1532:0084", DeviceSupportLevel::verified},
         LevelCase{"basic", std::nullopt, "1532:0084", DeviceSupportLevel::basic},
         LevelCase{"basic", "razer-vendor-90", "1532:0085", DeviceSupportLevel::basic},
-        LevelCase{"basic", "razer-vendor-90", "1532:0085", DeviceSupportLevel::basic},
         LevelCase{"named", std::nullopt, "1532:0085", DeviceSupportLevel::experimental},
         LevelCase{nullptr, "razer-vendor-90", "1532:0085", DeviceSupportLevel::experimental},
         LevelCase{nullptr, "steelseries", "1532:0085", DeviceSupportLevel::verified},
