@@ -49,6 +49,25 @@ Date decodeDate(const Json& value);
 Json encodeDouble(double value);
 Json encodeDate(Date date);
 
+// An optional member read with `decode`: missing or null gives none.
+template <class F>
+auto decodeOptional(const Json& object, std::string_view key, F decode)
+    -> std::optional<decltype(decode(object))> {
+    const Json* value = optionalMember(object, key);
+    if (!value) return std::nullopt;
+    return decode(*value);
+}
+
+// An array whose elements are read with `decode`.
+template <class F>
+auto decodeArrayWith(const Json& value, F decode) -> std::vector<decltype(decode(value))> {
+    if (!value.is_array()) throw DecodeError("expected an array");
+    std::vector<decltype(decode(value))> list;
+    list.reserve(value.size());
+    for (const auto& element : value) list.push_back(decode(element));
+    return list;
+}
+
 template <class E>
 E decodeEnum(const Json& value) {
     auto parsed = fromRaw<E>(decodeString(value));

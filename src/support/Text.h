@@ -9,4 +9,8 @@ namespace clikora {
 // of UTF-8 text.
 std::string trimmed(std::string_view text);
 
+// ASCII letters changed case; every other byte kept.
+std::string asciiLowercased(std::string_view text);
+std::string asciiUppercased(std::string_view text);
+
 }  // namespace clikora
