@@ -57,6 +57,10 @@ public:
         input_.push_back(std::move(report));
         changed_.notify_all();
     }
+    void waitUntilInputTaken() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return input_.empty(); });
+    }
     // Gets wait until `holdGets(false)` or until the device goes.
     void holdGets(bool hold) {
         std::lock_guard lock(mutex_);
@@ -112,6 +116,7 @@ public:
         if (input_.empty()) return {EAGAIN, 0};
         auto report = std::move(input_.front());
         input_.pop_front();
+        changed_.notify_all();
         const auto count = std::min(report.size(), buffer.size());
         std::copy_n(report.begin(), count, buffer.begin());
         return {0, count};
