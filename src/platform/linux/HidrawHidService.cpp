@@ -19,7 +19,8 @@ HidrawHidService::~HidrawHidService() {
     kernel_->stopHotplug();
     hotplug_.join();
     std::lock_guard lock(mutex_);
-    for (const auto& [syspath, device] : devices_) {
+    for (const auto& entry : devices_) {
+        const auto& device = entry.second;
         directory_.remove(device, [&] { device->detach(); });
     }
 }
