@@ -214,6 +214,8 @@ void HidrawDevice::readInput(const std::shared_ptr<HidrawNode>& node) {
             if (result.error == EAGAIN || result.error == EINTR) continue;
             return;
         }
+        // Reports are never empty: a node that reads nothing is no longer a hidraw node.
+        if (result.count == 0) return;
         auto report = hidrawIncoming(description_.descriptor, buffer.data(),
                                      std::min(result.count, buffer.size()));
         deliver(report.reportID, std::move(report.bytes));
