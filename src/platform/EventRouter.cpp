@@ -51,6 +51,8 @@ struct EventRouter::Impl : std::enable_shared_from_this<Impl> {
                                                                  std::make_shared<const TapList>()};
     std::uint64_t nextTapId = 1;
     bool failsSourceCreation = false;
+    // Set when the router goes: taps and posted work that outlive it reach no backend.
+    std::atomic<bool> closed{false};
 
     // Main run loop's thread only.
     int routingDepth = 0;
@@ -60,7 +62,7 @@ struct EventRouter::Impl : std::enable_shared_from_this<Impl> {
     class Source;
 
     void changed() const {
-        if (backend.tapsChanged) backend.tapsChanged();
+        if (!closed && backend.tapsChanged) backend.tapsChanged();
     }
 
     void removeTap(std::uint64_t id) {
@@ -76,6 +78,7 @@ struct EventRouter::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void invalidateAll() {
+        closed = true;
         std::lock_guard guard(mutex);
         for (auto& list : taps) {
             for (const auto& tap : *list) tap->valid = false;
@@ -84,16 +87,18 @@ struct EventRouter::Impl : std::enable_shared_from_this<Impl> {
     }
 
     // Runs routing work on the main run loop: at once when idle there, after the current event
-    // when called during routing, and posted there from other threads.
-    void enter(std::function<void()> work) {
+    // when called during routing, and posted there from other threads. Only the first case
+    // is common, and it stores nothing.
+    template <typename Work>
+    void enter(Work&& work) {
         if (!mainLoop.isCurrent()) {
-            mainLoop.post([self = shared_from_this(), work = std::move(work)]() mutable {
+            mainLoop.post([self = shared_from_this(), work = std::forward<Work>(work)]() mutable {
                 self->enter(std::move(work));
             });
             return;
         }
         if (routingDepth > 0) {
-            deferred.push_back(std::move(work));
+            deferred.push_back(std::forward<Work>(work));
             return;
         }
         work();
@@ -107,6 +112,7 @@ struct EventRouter::Impl : std::enable_shared_from_this<Impl> {
     // Routes `event` from `stage` on, skipping the taps of that stage up to and including the
     // tap `afterTapId` (0: none skipped), then delivers it unless a tap swallowed it.
     void route(Event event, std::size_t stage, std::uint64_t afterTapId, bool observeOnly) {
+        if (closed) return;
         ++routingDepth;
         bool swallowed = false;
         for (; stage < kStageCount && !swallowed; ++stage) {
