@@ -322,7 +322,7 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
 
     void add(const InputNodeInfo& info) {
         if (info.name == virtualDeviceName) return;
-        if (info.mouse && !info.touchpad && !info.tablet) {
+        if (isInterceptedMouse(info)) {
             if (std::any_of(mice.begin(), mice.end(),
                             [&](const Mouse& mouse) { return mouse.info.node == info.node; })) {
                 return;

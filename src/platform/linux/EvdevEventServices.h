@@ -29,7 +29,7 @@ namespace clikora::platform::linux {
 // loop, where they are routed.
 class EvdevEventServices final : public EventServices {
 public:
-    static constexpr std::string_view virtualDeviceName = "Clikora virtual pointer";
+    static constexpr std::string_view virtualDeviceName = kVirtualDeviceName;
 
     // `mainLoop` and `clock` must outlive the services.
     EvdevEventServices(RunLoop& mainLoop, Clock& clock, std::unique_ptr<EvdevKernel> kernel);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace clikora::platform::linux {
@@ -28,6 +29,15 @@ struct InputNodeInfo {
     bool keyboard = false;
     bool operator==(const InputNodeInfo&) const = default;
 };
+
+// The name of the program's own virtual device.
+inline constexpr std::string_view kVirtualDeviceName = "Clikora virtual pointer";
+
+// The mice the program reads: not touchpads or tablets, which udev may mark as mice too, and
+// not its own virtual device.
+inline bool isInterceptedMouse(const InputNodeInfo& info) {
+    return info.mouse && !info.touchpad && !info.tablet && info.name != kVirtualDeviceName;
+}
 
 // The key and relative-axis codes a device reports.
 struct DeviceCapabilities {
