@@ -53,9 +53,9 @@ public:
     std::optional<std::string> frontmostApplicationBundleIdentifier() const override;
     std::shared_ptr<FrameClock> createFrameClock() override;
 
-    // For benchmarks: one frame of a grabbed mouse with a plain wheel, read, routed and written
-    // out on the calling thread, which must be the main run loop's. The reader thread does the
-    // same, except that it hands the events to the main run loop first.
+    // For benchmarks: one frame of a grabbed mouse (with high-resolution wheels), read, routed
+    // and written out on the calling thread, which must be the main run loop's. The reader
+    // thread does the same, except that it hands the events to the main run loop first.
     void routeFrameOnMainLoop(std::span<const RawEvent> frame);
 
 private:
