@@ -16,6 +16,7 @@
 
 #include "AllocationCounter.h"
 #include "Baselines.h"
+#include "BenchDoubles.h"
 #include "input/MouseInterceptor.h"
 #include "platform/ThreadRunLoop.h"
 #include "platform/sim/MemoryUserDefaults.h"
@@ -26,24 +27,13 @@
 namespace {
 
 using namespace clikora;
+using bench::HandClock;
+using bench::NullAnalytics;
+using bench::NullConsole;
 using platform::Event;
 using platform::EventField;
 using platform::EventType;
 using platform::TapProxy;
-
-class HandClock final : public platform::Clock {
-public:
-    double now() const override { return wall - 1'780'000'000.0; }
-    double wallSeconds() const override { return wall; }
-    TimerId schedule(double, std::function<void()>) override { return 0; }
-    void cancel(TimerId) override {}
-    bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, double timeout,
-                 const std::function<bool()>& pred) override {
-        return cv.wait_for(lock, std::chrono::duration<double>(timeout), pred);
-    }
-
-    double wall = 1'780'000'000.0;
-};
 
 class HandFrameClock final : public platform::FrameClock {
 public:
@@ -118,22 +108,6 @@ public:
 
 private:
     platform::Clock& clock_;
-};
-
-class NullConsole final : public platform::Console {
-public:
-    void print(std::string_view) override {}
-};
-
-class NullAnalytics final : public AnalyticsClient {
-public:
-    void capture(const std::string&, AnalyticsProperties) override {}
-    void screen(const std::string&, AnalyticsProperties) override {}
-    void setAnalyticsEnabled(bool) override {}
-    void captureException(const ReportedError&, AnalyticsProperties, PostHogExceptionLevel,
-                          bool) override {}
-    void captureException(const std::string&, const std::string&, AnalyticsProperties,
-                          PostHogExceptionLevel, bool, bool) override {}
 };
 
 struct Rig {
