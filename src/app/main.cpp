@@ -141,6 +141,7 @@ int main() {
             AppStateDependencies{*services.defaults, mainLoop, interceptor, tracker,
                                  *services.accessibility, *services.loginItem, console, nullptr});
         console.print(summary(application.state(), bundle, services));
+        application.askForMissingPermission();
 
         // A request that came while loading stops the loop before it runs anything.
         stopSignals.onRequest([&mainLoop] { mainLoop.stop(); });
