@@ -361,5 +361,31 @@ TEST_F(RazerDriver, PollingRateRoundTrip) {
     }
 }
 
+TEST_F(RazerDriver, CallersOnTwoQueuesNeverInterleaveExchanges) {
+    plugMouse();
+    platform::SerialQueue other{"other", world.clock};
+    std::atomic<int> writes{0}, readable{0}, finished{0};
+    for (int i = 0; i < 4; ++i) {
+        io.post([&, i] {
+            if (driver->setDPI(i % 2 ? 800 : 1600, {400, 800, 1600})) ++writes;
+            ++finished;
+        });
+        other.post([&] {
+            // A write from the other queue may come between its reads and fail it, but
+            // every read is answered.
+            if (driver->verifyRoundTrip(MouseDriverSetting::dpi) != Result::unavailable) {
+                ++readable;
+            }
+            ++finished;
+        });
+    }
+    world.clock.settle();
+    while (finished < 8) world.clock.advance(0.001);
+    EXPECT_EQ(writes, 4);
+    EXPECT_EQ(readable, 4);
+    // Every exchange was answered at its first attempt: one write each.
+    EXPECT_EQ(traffic(), 4u + 4u * 3u);
+}
+
 }  // namespace
 }  // namespace clikora

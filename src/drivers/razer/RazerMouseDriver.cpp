@@ -26,6 +26,9 @@ constexpr double kPollingRateInterval = 60;
 constexpr double kStagesInterval = 5;
 constexpr double kConnectionInterval = 10;
 
+// How long one wait for the report lock lasts before it looks again.
+constexpr double kLongWait = 3600;
+
 // The stage table holds five stages; a longer one cannot be written back as read.
 constexpr std::uint8_t kStagesThatFit = 5;
 
@@ -81,6 +84,19 @@ std::shared_ptr<RazerMouseDriver> RazerMouseDriver::make(
         environment.clock);
 }
 
+void RazerMouseDriver::ClockedMutex::lock() {
+    std::unique_lock lock(mutex_);
+    while (!clock_.waitFor(lock, released_, kLongWait, [this] { return !held_; })) {
+    }
+    held_ = true;
+}
+
+void RazerMouseDriver::ClockedMutex::unlock() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    released_.notify_all();
+}
+
 RazerMouseDriver::RazerMouseDriver(Made made, platform::Clock& clock)
     : clock_(clock),
       device_(std::move(made.device)),
@@ -89,6 +105,7 @@ RazerMouseDriver::RazerMouseDriver(Made made, platform::Clock& clock)
       productID_(made.productID),
       transport_(std::move(made.transport)),
       log_(std::make_shared<ProbeLog>(clock)),
+      reportLock_(clock),
       transactionID_(made.transactionID) {}
 
 std::optional<std::uint8_t> RazerMouseDriver::transactionID() const {

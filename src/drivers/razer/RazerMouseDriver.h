@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -55,6 +56,21 @@ public:
     RazerMouseDriver(Made made, platform::Clock& clock);
 
 private:
+    // A mutex whose waiters wait through the clock: a caller queued behind an exchange then
+    // waits the way the exchange itself does, and a virtual clock sees it as waiting for time.
+    class ClockedMutex {
+    public:
+        explicit ClockedMutex(platform::Clock& clock) : clock_(clock) {}
+        void lock();
+        void unlock();
+
+    private:
+        platform::Clock& clock_;
+        std::mutex mutex_;
+        std::condition_variable released_;
+        bool held_ = false;
+    };
+
     enum class PollingProtocol { unknown, legacy, extended };
     struct PollingReading {
         std::optional<razer::Report> reply;
@@ -88,7 +104,7 @@ private:
     const std::shared_ptr<ProbeLog> log_;
 
     // Device traffic; never held together with metricsLock_.
-    mutable std::mutex reportLock_;
+    mutable ClockedMutex reportLock_;
     std::optional<std::uint8_t> transactionID_;
     std::optional<double> lastTransactionProbe_;
 
