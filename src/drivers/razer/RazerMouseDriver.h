@@ -40,7 +40,8 @@ public:
     bool setPollingRate(std::int64_t hz) override;
     MouseDriverVerificationResult verifyRoundTrip(MouseDriverSetting setting) override;
 
-    // The catalog's transaction id, or the one probing confirmed.
+    // The catalog's transaction id, or the one probing confirmed. Waits for an exchange in
+    // flight, so it belongs on the device I/O queue like the reads.
     std::optional<std::uint8_t> transactionID() const;
     const std::optional<std::int64_t>& productID() const { return productID_; }
     const std::optional<std::string>& transport() const { return transport_; }
