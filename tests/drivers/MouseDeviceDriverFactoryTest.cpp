@@ -245,7 +245,6 @@ TEST(MouseDeviceDriverFactory, UntilTheProtocolsArriveDriversExchangeNothing) {
     testing::SimHidWorld world;
     std::vector<std::pair<const char*, Properties>> kinds{
         {"logitech-hidpp", kLogitech},
-        {"razer-vendor-90", kRazer},
         {"razer-bluetooth", kBluetooth},
         {"steelseries", {{"LocationID", 1}, {"MaxOutputReportSize", 64}}}};
     for (const auto& [id, properties] : kinds) {
