@@ -455,5 +455,23 @@ TEST_F(SteelSeriesDriver, TheDemoMouseIsAVersionTwoMouseTheFactoryCanDrive) {
               MouseDriverVerificationResult::confirmed);
 }
 
+TEST_F(SteelSeriesDriver, InputReportsReachTheQueueWithTheLowByteOfTheirReportId) {
+    auto device = plug(mouse(2));
+    auto driver = driverFor(device);
+    device->sendInputReport(0x105, {7, 1});
+    device->sendInputReport(0, {7, 1});
+    world_.clock.advance(0);
+    const auto entries = driver->probeLog()->entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].label, "input 3 bytes");
+    EXPECT_EQ(entries[0].bytes, (Bytes{5, 7, 1}));
+    EXPECT_EQ(entries[1].bytes, (Bytes{7, 1}));
+    // Once the driver is gone, its device hears nobody.
+    driver.reset();
+    EXPECT_EQ(device->openCount(), 0);
+    device->sendInputReport(0, {7, 1});
+    world_.clock.advance(0);
+}
+
 }  // namespace
 }  // namespace clikora
