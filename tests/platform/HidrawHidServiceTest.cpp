@@ -17,14 +17,6 @@ using test::FakeSysfs;
 using test::ScriptedHidrawKernel;
 using test::ScriptedHidrawSide;
 
-Bytes recorded(const std::string& name) {
-    std::ifstream file(std::string(CLIKORA_TEST_FIXTURES) + "/hid-descriptors/" + name + ".hex");
-    Bytes bytes;
-    std::string word;
-    while (file >> word) bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
-    return bytes;
-}
-
 // A small mouse of the tests' own: a long report 0x11 is answered with its device index,
 // feature and function echoed and a battery level; a 90-byte feature report is kept and read
 // back with a status byte of 0x02 in front of the rest.
@@ -93,7 +85,8 @@ protected:
             sysfs_
                 .hidDevice(receiver / "3-1:1.2", "0003:046D:C52B.0003",
                            uevent("0003:0000046D:0000C52B", "Receiver"),
-                           recorded("logitech-unifying-receiver-if2-hidpp-dj"), "hidraw2")
+                           test::recordedDescriptor("logitech-unifying-receiver-if2-hidpp-dj"),
+                           "hidraw2")
                 .string(),
             "/dev/hidraw2"};
         auto razer = sysfs_.usbDevice("3-2", {{"idVendor", "1532"}, {"idProduct", "0084"}});
@@ -101,7 +94,8 @@ protected:
             sysfs_
                 .hidDevice(razer / "3-2:1.0", "0003:1532:0084.0004",
                            uevent("0003:00001532:00000084", "Razer Mouse"),
-                           recorded("razer-blade17-if2-mouse-with-90byte-feature"), "hidraw3")
+                           test::recordedDescriptor("razer-blade17-if2-mouse-with-90byte-feature"),
+                           "hidraw3")
                 .string(),
             "/dev/hidraw3"};
         receiverSide_ = kernel_->plug(receiverNode_, false);
@@ -154,7 +148,7 @@ TEST_F(HidrawHidServiceTest, ReportsNodesPresentAtStartAndThoseThatComeAndGo) {
         sysfs_
             .hidDevice(other / "3-3:1.0", "0003:1038:1720.0005",
                        uevent("0003:00001038:00001720", "Rival 310"),
-                       recorded("steelseries-rival310-pointer-if"), "hidraw5")
+                       test::recordedDescriptor("steelseries-rival310-pointer-if"), "hidraw5")
             .string(),
         "/dev/hidraw5"};
     kernel_->plug(rival);
@@ -186,7 +180,6 @@ TEST_F(HidrawHidServiceTest, MatchingDictionariesChooseTheInterface) {
 TEST_F(HidrawHidServiceTest, ANumberedExchangeReachesTheMouseAndItsReplyTheDriver) {
     auto device = deviceWith(0x046D);
     ASSERT_TRUE(device);
-    EXPECT_EQ(device->setReport(HidReportType::output, 0x11, Bytes(20, 0x11)), HidStatus::notOpen);
     ASSERT_EQ(device->open(), HidStatus::success);
     std::vector<std::pair<std::uint32_t, Bytes>> input;
     device->setInputReportCallback([&](HidStatus status, std::uint32_t id, const Bytes& bytes) {
@@ -216,7 +209,7 @@ TEST_F(HidrawHidServiceTest, ANumberedExchangeReachesTheMouseAndItsReplyTheDrive
 TEST_F(HidrawHidServiceTest, AnUnnumberedFeatureExchangeKeepsTheNinetyBytes) {
     auto device = deviceWith(0x1532);
     ASSERT_TRUE(device);
-    ASSERT_EQ(device->open(), HidStatus::success);
+    // Report calls need no opening.
     Bytes request(90, 0);
     request[1] = 0x1f;
     request[5] = 0x02;
@@ -244,7 +237,6 @@ TEST_F(HidrawHidServiceTest, AnUnnumberedFeatureExchangeKeepsTheNinetyBytes) {
     const auto value = device->elementValue(*status);
     EXPECT_EQ(value.status, HidStatus::success);
     EXPECT_EQ(value.value, 0x02);
-    device->close();
 }
 
 TEST_F(HidrawHidServiceTest, InputArrivesOnlyWhileOpenAndScheduled) {
@@ -313,10 +305,13 @@ TEST_F(HidrawHidServiceTest, OpenFailuresMapToStatuses) {
     ASSERT_EQ(device->open(), HidStatus::success);
     ASSERT_EQ(device->open(), HidStatus::success);
     device->close();
-    // Still open once: reports go through.
-    EXPECT_EQ(device->setReport(HidReportType::feature, 0, Bytes(90)), HidStatus::success);
     device->close();
-    EXPECT_EQ(device->setReport(HidReportType::feature, 0, Bytes(90)), HidStatus::notOpen);
+    // The last close let go of the node: the next report call opens it again, and says why
+    // when it cannot.
+    razerSide_->setOpenError(EACCES);
+    EXPECT_EQ(device->setReport(HidReportType::feature, 0, Bytes(90)), HidStatus::notPermitted);
+    razerSide_->setOpenError(0);
+    EXPECT_EQ(device->setReport(HidReportType::feature, 0, Bytes(90)), HidStatus::success);
 }
 
 TEST_F(HidrawHidServiceTest, FailedKernelCallsMapToStatuses) {

@@ -13,14 +13,6 @@ namespace {
 
 using test::FakeSysfs;
 
-Bytes recorded(const std::string& name) {
-    std::ifstream file(std::string(CLIKORA_TEST_FIXTURES) + "/hid-descriptors/" + name + ".hex");
-    Bytes bytes;
-    std::string word;
-    while (file >> word) bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
-    return bytes;
-}
-
 std::string uevent(const std::string& id, const std::string& name, const std::string& uniq) {
     return "DRIVER=hid-generic\nHID_ID=" + id + "\nHID_NAME=" + name +
            "\nHID_PHYS=usb-0000:00:14.0-1/input0\nHID_UNIQ=" + uniq + "\nMODALIAS=hid:x\n";
@@ -34,13 +26,14 @@ protected:
                                              {"product", "USB Receiver"},
                                              {"manufacturer", "Logitech"},
                                              {"bcdDevice", "1211"}});
-        pointer_ = sysfs_.hidDevice(receiver_ / "3-1:1.0", "0003:046D:C52B.0001",
-                                    uevent("0003:0000046D:0000C52B", "Logitech USB Receiver", ""),
-                                    recorded("pixart-093a-2510-usb-mouse"), "hidraw0");
-        commands_ =
-            sysfs_.hidDevice(receiver_ / "3-1:1.2", "0003:046D:C52B.0003",
+        pointer_ =
+            sysfs_.hidDevice(receiver_ / "3-1:1.0", "0003:046D:C52B.0001",
                              uevent("0003:0000046D:0000C52B", "Logitech USB Receiver", ""),
-                             recorded("logitech-unifying-receiver-if2-hidpp-dj"), "hidraw2");
+                             test::recordedDescriptor("pixart-093a-2510-usb-mouse"), "hidraw0");
+        commands_ = sysfs_.hidDevice(
+            receiver_ / "3-1:1.2", "0003:046D:C52B.0003",
+            uevent("0003:0000046D:0000C52B", "Logitech USB Receiver", ""),
+            test::recordedDescriptor("logitech-unifying-receiver-if2-hidpp-dj"), "hidraw2");
     }
 
     std::optional<PropertyValue> property(const std::filesystem::path& node, const char* key) {
@@ -79,15 +72,15 @@ TEST_F(HidrawSysfsTest, DescribesAUsbInterfaceFromItsDeviceAndDescriptor) {
                                             {"MaxOutputReportSize", 32},
                                             {"MaxFeatureReportSize", 0}}));
     EXPECT_EQ(description->properties.at("ReportDescriptor"),
-              PropertyValue(recorded("logitech-unifying-receiver-if2-hidpp-dj")));
+              PropertyValue(test::recordedDescriptor("logitech-unifying-receiver-if2-hidpp-dj")));
 }
 
 TEST_F(HidrawSysfsTest, InterfacesOfOneDeviceShareALocationAndTwoDevicesDoNot) {
     auto razer = sysfs_.usbDevice("3-2", {{"idVendor", "1532"}, {"idProduct", "0084"}});
-    auto other =
-        sysfs_.hidDevice(razer / "3-2:1.0", "0003:1532:0084.0004",
-                         uevent("0003:00001532:00000084", "Razer Mouse", ""),
-                         recorded("razer-blade17-if2-mouse-with-90byte-feature"), "hidraw3");
+    auto other = sysfs_.hidDevice(
+        razer / "3-2:1.0", "0003:1532:0084.0004",
+        uevent("0003:00001532:00000084", "Razer Mouse", ""),
+        test::recordedDescriptor("razer-blade17-if2-mouse-with-90byte-feature"), "hidraw3");
     const auto location = property(pointer_, "LocationID");
     ASSERT_TRUE(location && location->isInteger());
     EXPECT_GE(*location->asInteger(), 0);
@@ -98,10 +91,10 @@ TEST_F(HidrawSysfsTest, InterfacesOfOneDeviceShareALocationAndTwoDevicesDoNot) {
 }
 
 TEST_F(HidrawSysfsTest, AMouseBehindAReceiverKeepsItsOwnNameAndTheReceiversLocation) {
-    auto child =
-        sysfs_.hidDevice(commands_.parent_path().parent_path(), "0003:046D:4079.0005",
-                         uevent("0003:0000046D:00004079", "Logitech G Pro Wireless", ""),
-                         recorded("logitech-dj-child-g-pro-wireless-4079-linux"), "hidraw5");
+    auto child = sysfs_.hidDevice(
+        commands_.parent_path().parent_path(), "0003:046D:4079.0005",
+        uevent("0003:0000046D:00004079", "Logitech G Pro Wireless", ""),
+        test::recordedDescriptor("logitech-dj-child-g-pro-wireless-4079-linux"), "hidraw5");
     EXPECT_EQ(property(child, "Product"), PropertyValue("Logitech G Pro Wireless"));
     EXPECT_EQ(property(child, "ProductID"), PropertyValue(0x4079));
     EXPECT_EQ(property(child, "Manufacturer"), std::nullopt);
@@ -111,7 +104,7 @@ TEST_F(HidrawSysfsTest, AMouseBehindAReceiverKeepsItsOwnNameAndTheReceiversLocat
 
 TEST_F(HidrawSysfsTest, BluetoothMiceAreKnownByTheirAddress) {
     const auto uhid = sysfs_.root() / "devices/virtual/misc/uhid";
-    const auto mx = recorded("logitech-mx-anywhere-3-ble-b025");
+    const auto mx = test::recordedDescriptor("logitech-mx-anywhere-3-ble-b025");
     auto first = sysfs_.hidDevice(
         uhid, "0005:046D:B025.0006",
         uevent("0005:0000046D:0000B025", "MX Anywhere 3", "d4:12:ab:cd:ef:01"), mx, "hidraw6");
@@ -126,7 +119,7 @@ TEST_F(HidrawSysfsTest, BluetoothMiceAreKnownByTheirAddress) {
         sysfs_.root() / "devices/pci0000:00/0000:00:14.0/usb1/1-7/1-7:1.0/bluetooth/hci0/hci0:256",
         "0005:1532:0062.0009",
         uevent("0005:00001532:00000062", "Razer Atheris", "aa:bb:cc:dd:ee:ff"),
-        recorded("pixart-093a-2510-usb-mouse"), "hidraw9");
+        test::recordedDescriptor("pixart-093a-2510-usb-mouse"), "hidraw9");
     sysfs_.usbDevice("1-7", {{"idVendor", "8087"}, {"idProduct", "0029"}});
 
     EXPECT_EQ(property(first, "Transport"), PropertyValue("Bluetooth Low Energy"));
@@ -147,7 +140,7 @@ TEST_F(HidrawSysfsTest, NodesThatCannotBeDescribedAreLeftOut) {
                                 uevent("0003:0000046D:0000C52B", "x", ""), {0xA1, 0x01}, "hidraw1");
     EXPECT_FALSE(describeHidrawNode(bad));
     auto noId = sysfs_.hidDevice(receiver_ / "3-1:1.3", "0003:046D:C52B.0009", "HID_NAME=x\n",
-                                 recorded("pixart-093a-2510-usb-mouse"), "hidraw4");
+                                 test::recordedDescriptor("pixart-093a-2510-usb-mouse"), "hidraw4");
     EXPECT_FALSE(describeHidrawNode(noId));
     EXPECT_FALSE(describeHidrawNode(sysfs_.root() / "nowhere/hidraw/hidraw9"));
 }

@@ -269,6 +269,15 @@ inline void connectModel(ScriptedHidrawSide& side,
     });
 }
 
+// A report descriptor recorded from a real device, kept under the test fixtures.
+inline Bytes recordedDescriptor(const std::string& name) {
+    std::ifstream file(std::string(CLIKORA_TEST_FIXTURES) + "/hid-descriptors/" + name + ".hex");
+    Bytes bytes;
+    std::string word;
+    while (file >> word) bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+    return bytes;
+}
+
 // A sysfs tree in a temporary folder, shaped as the kernel lays out USB, Bluetooth and uhid HID
 // devices.
 class FakeSysfs {

@@ -103,14 +103,12 @@ std::optional<PropertyValue::Dictionary> HidrawDevice::registryProperties() cons
 
 HidStatus HidrawDevice::open() {
     std::lock_guard lock(mutex_);
-    if (!attached_) return HidStatus::noDevice;
+    HidStatus status = HidStatus::success;
+    auto node = nodeLocked(status);
+    if (!node) return status;
     if (openCount_ == 0) {
-        int error = 0;
-        std::shared_ptr<HidrawNode> node = kernel_->open(name_.devnode, error);
-        if (!node) return statusForError(error);
-        // A reader left from an earlier opening has been woken and ends by itself.
+        // A reader left from an earlier opening was woken and ends by itself.
         if (reader_.joinable()) reader_.join();
-        node_ = node;
         reader_ = std::thread([this, node] { readInput(node); });
     }
     ++openCount_;
@@ -146,14 +144,22 @@ void HidrawDevice::setInputReportCallback(InputReportCallback callback) {
     callback_ = std::move(callback);
 }
 
-std::shared_ptr<HidrawNode> HidrawDevice::currentNode(HidStatus& status) const {
-    std::lock_guard lock(mutex_);
+std::shared_ptr<HidrawNode> HidrawDevice::nodeLocked(HidStatus& status) {
     if (!attached_) {
         status = HidStatus::noDevice;
         return nullptr;
     }
-    if (!node_) status = HidStatus::notOpen;
+    if (!node_) {
+        int error = 0;
+        node_ = kernel_->open(name_.devnode, error);
+        if (!node_) status = statusForError(error);
+    }
     return node_;
+}
+
+std::shared_ptr<HidrawNode> HidrawDevice::reportNode(HidStatus& status) {
+    std::lock_guard lock(mutex_);
+    return nodeLocked(status);
 }
 
 HidStatus HidrawDevice::answer(const KernelResult& result) const {
@@ -168,7 +174,7 @@ HidStatus HidrawDevice::answer(const KernelResult& result) const {
 HidStatus HidrawDevice::setReport(HidReportType type, std::uint32_t reportID, const Bytes& report) {
     if (type == HidReportType::input) return HidStatus::unsupported;
     HidStatus status = HidStatus::success;
-    auto node = currentNode(status);
+    auto node = reportNode(status);
     if (!node) return status;
     auto buffer = hidrawOutgoing(description_.descriptor, type, reportID, report);
     if (!buffer) return HidStatus::unsupported;
@@ -185,7 +191,7 @@ HidStatus HidrawDevice::setReport(HidReportType type, std::uint32_t reportID, co
 HidStatus HidrawDevice::getReport(HidReportType type, std::uint32_t reportID, Bytes& report) {
     if (type == HidReportType::output || reportID > 0xFF) return HidStatus::unsupported;
     HidStatus status = HidStatus::success;
-    auto node = currentNode(status);
+    auto node = reportNode(status);
     if (!node) return status;
     auto buffer = hidrawGetBuffer(reportID, report.size());
     const auto result =

@@ -11,8 +11,10 @@
 
 namespace clikora::platform::linux {
 
-// One hidraw node as a HID device. Opening opens the node and starts one reader thread that
-// waits for input reports and posts them to the main run loop; the last close stops it.
+// One hidraw node as a HID device. Report calls need no opening, as on the platform this stands
+// in for: the node is opened when first needed. Opening starts one reader thread that waits for
+// input reports and posts them to the main run loop; the last close stops it and lets go of the
+// node, which the next call opens again.
 class HidrawDevice final : public HidDevice, public std::enable_shared_from_this<HidrawDevice> {
 public:
     // `mainLoop` must outlive the device.
@@ -42,8 +44,9 @@ public:
     void detach();
 
 private:
-    // The open node, or the status a report call answers without it.
-    std::shared_ptr<HidrawNode> currentNode(HidStatus& status) const;
+    // The node, opened when needed, or the status a call answers without it.
+    std::shared_ptr<HidrawNode> nodeLocked(HidStatus& status);
+    std::shared_ptr<HidrawNode> reportNode(HidStatus& status);
     HidStatus answer(const KernelResult& result) const;
     void readInput(const std::shared_ptr<HidrawNode>& node);
     void deliver(std::uint32_t reportID, Bytes bytes);
