@@ -523,3 +523,77 @@ TEST_F(BluetoothTransport, FirstUseWaitsForTheRadiosStateAndFailsWhileItIsOff) {
 
 }  // namespace
 }  // namespace clikora
+
+namespace clikora {
+namespace {
+
+struct FaultCase {
+    std::string name;
+    void (*fault)(platform::sim::SimBluetoothFaults&);
+    bool batteryRead;  // the standard level still comes back
+    bool dpiRead;
+};
+
+class BluetoothTransportFaults : public testing::BluetoothWorldFixture,
+                                 public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(BluetoothTransportFaults, AFailingStepEndsTheOperationWithWhatWasGathered) {
+    auto mouse = addMouse(1, "Razer Orochi V2", true, true);
+    mouse->setBatteryLevel(61);
+    platform::sim::SimBluetoothFaults faults;
+    GetParam().fault(faults);
+    mouse->setFaults(faults);
+    const auto result = metrics(std::nullopt, "Razer Orochi V2", MouseDriverMetricFields::all, 3.5);
+    EXPECT_EQ(result && result->batteryPercent == 61, GetParam().batteryRead);
+    EXPECT_EQ(result && result->dpi == 1600, GetParam().dpiRead);
+    EXPECT_EQ(transport.hasValidatedDPI(std::nullopt, "Razer Orochi V2"), GetParam().dpiRead);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, BluetoothTransportFaults,
+    ::testing::Values(
+        FaultCase{"none", [](platform::sim::SimBluetoothFaults&) {}, true, true},
+        FaultCase{"connectRefused",
+                  [](platform::sim::SimBluetoothFaults& f) { f.refuseConnect = true; }, false,
+                  false},
+        FaultCase{"serviceDiscovery",
+                  [](platform::sim::SimBluetoothFaults& f) { f.serviceDiscoveryError = true; },
+                  false, false},
+        FaultCase{
+            "characteristicDiscovery",
+            [](platform::sim::SimBluetoothFaults& f) { f.characteristicDiscoveryError = true; },
+            false, false},
+        FaultCase{"notificationsRefused",
+                  [](platform::sim::SimBluetoothFaults& f) { f.notifyEnableError = true; }, true,
+                  false},
+        FaultCase{"notificationsSilent",
+                  [](platform::sim::SimBluetoothFaults& f) { f.silentNotifyEnable = true; }, true,
+                  false},
+        FaultCase{"writeRefused", [](platform::sim::SimBluetoothFaults& f) { f.writeError = true; },
+                  true, false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(BluetoothDemo, TheDemoMiceAnswer) {
+    platform::sim::VirtualClock clock;
+    platform::sim::SimBluetoothWorld world{clock};
+    platform::sim::plugDemoBluetoothMice(world);
+    BluetoothBatteryTransport transport{clock, world};
+    platform::SerialQueue io{"test.deviceIO", clock};
+    std::optional<RazerBluetoothMetrics> razer;
+    std::optional<std::int64_t> generic;
+    io.async([&] {
+        razer = transport.readMetrics(platform::sim::DemoBluetoothMice::razerIdentifier,
+                                      "DA V2 Pro", MouseDriverMetricFields::all);
+        generic = transport.readBattery(std::nullopt, "BT Travel Mouse");
+    });
+    clock.advance(2);
+    io.sync([] {});
+    ASSERT_TRUE(razer);
+    EXPECT_EQ(razer->batteryPercent, 72);
+    EXPECT_EQ(razer->dpi, 1600);
+    EXPECT_EQ(razer->dpiOptions, (std::vector<std::int64_t>{400, 800, 1600, 3200, 6400}));
+    EXPECT_EQ(generic, 46);
+}
+
+}  // namespace
+}  // namespace clikora
