@@ -597,3 +597,52 @@ TEST(BluetoothDemo, TheDemoMiceAnswer) {
 
 }  // namespace
 }  // namespace clikora
+
+namespace clikora {
+namespace {
+
+class BluetoothQuietTimer : public testing::BluetoothWorldFixture {
+protected:
+    // Steps a binary fraction long, so that the sum of steps is exact.
+    static constexpr double kStep = 1.0 / 128;
+
+    // Seconds from the request until the stage read returns, rounded up to a step.
+    double stageReadTime(const platform::sim::SimBluetoothFaults& faults) {
+        auto mouse = addMouse(1, "Razer Viper", false, true);
+        mouse->setFaults(faults);
+        auto pending = start([this] {
+            return transport.readMetrics(uuid(1), "Razer Viper", MouseDriverMetricFields::dpi);
+        });
+        double waited = 0;
+        while (!pending.done() && waited < 4) {
+            clock.advance(kStep);
+            waited += kStep;
+        }
+        EXPECT_TRUE(pending.value()) << "no stage table";
+        return waited;
+    }
+
+    static void expectEndsAt(double waited, double expected) {
+        EXPECT_GE(waited, expected);
+        EXPECT_LT(waited, expected + kStep);
+    }
+};
+
+TEST_F(BluetoothQuietTimer, TheExchangeEndsSoonAfterTheLastNotification) {
+    expectEndsAt(stageReadTime({}), 0.12);
+}
+
+TEST_F(BluetoothQuietTimer, AnAcknowledgementAfterTheReplyWaitsLonger) {
+    platform::sim::SimBluetoothFaults faults;
+    faults.replyBeforeAck = true;
+    expectEndsAt(stageReadTime(faults), 0.7);
+}
+
+TEST_F(BluetoothQuietTimer, EachLateNotificationMovesTheEndOn) {
+    platform::sim::SimBluetoothFaults faults;
+    faults.replyDelay = 0.5;
+    expectEndsAt(stageReadTime(faults), 0.62);
+}
+
+}  // namespace
+}  // namespace clikora
