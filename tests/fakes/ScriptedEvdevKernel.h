@@ -54,6 +54,8 @@ public:
         int nextHandle = 100;
         // The virtual device.
         bool uinputExists = false;
+        // Creating it fails, as without access to /dev/uinput.
+        bool uinputFails = false;
         int uinputCreations = 0;
         DeviceCapabilities uinputCapabilities;
         std::string uinputName;
@@ -328,6 +330,7 @@ inline std::unique_ptr<platform::linux::EvdevKeyboardNode> ScriptedEvdevKernel::
 inline std::unique_ptr<platform::linux::UinputDevice> ScriptedEvdevKernel::createUinput(
     const std::string& name, const DeviceCapabilities& capabilities) {
     std::lock_guard guard(shared_->mutex);
+    if (shared_->uinputFails) return nullptr;
     shared_->uinputExists = true;
     ++shared_->uinputCreations;
     shared_->uinputCapabilities = capabilities;

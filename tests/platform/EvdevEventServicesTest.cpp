@@ -144,6 +144,38 @@ TEST_F(EvdevEventServicesTest, GrabsWhileAnEnabledFilterTapWantsButtons) {
     EXPECT_FALSE(kernel->uinputExists());
 }
 
+TEST_F(EvdevEventServicesTest, NoMouseIsGrabbedWhileThereIsNoVirtualDeviceToPassItsEventsOn) {
+    {
+        std::lock_guard guard(shared->mutex);
+        shared->uinputFails = true;
+    }
+    Probe& probe = install();
+    EXPECT_FALSE(grabbed(kMouse));
+    click(kMouse, BTN_LEFT);
+    EXPECT_TRUE(probe.seen.empty());
+
+    {
+        std::lock_guard guard(shared->mutex);
+        shared->uinputFails = false;
+    }
+    click(kMouse, BTN_LEFT);
+    EXPECT_TRUE(grabbed(kMouse));
+    EXPECT_TRUE(kernel->uinputExists());
+
+    // A mouse with a button the virtual device lacks makes it anew, and that fails.
+    {
+        std::lock_guard guard(shared->mutex);
+        shared->uinputFails = true;
+    }
+    DeviceCapabilities capabilities = mouseCapabilities();
+    capabilities.keys.push_back(BTN_FORWARD);
+    kernel->plug(mouseInfo(kSecondMouse, "Other Mouse"), capabilities, true);
+    settle();
+    EXPECT_FALSE(kernel->uinputExists());
+    EXPECT_FALSE(grabbed(kMouse));
+    EXPECT_FALSE(grabbed(kSecondMouse));
+}
+
 TEST_F(EvdevEventServicesTest, ATapForOtherEventsOnlyDoesNotGrab) {
     install(TapOptions::filter, eventMaskBit(EventType::flagsChanged));
     EXPECT_FALSE(grabbed(kMouse));

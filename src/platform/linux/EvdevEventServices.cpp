@@ -195,6 +195,11 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
             uinput.reset();
         }
         uinput = kernel->createUinput(std::string(virtualDeviceName), wanted);
+        if (!uinput) {
+            // Nothing would pass a grab on.
+            for (Mouse& mouse : mice) ungrab(mouse);
+            return;
+        }
         uinputCapabilities = std::move(wanted);
         writer = FrameWriter(has(uinputCapabilities.relativeAxes, REL_WHEEL_HI_RES),
                              has(uinputCapabilities.relativeAxes, REL_HWHEEL_HI_RES));
@@ -308,6 +313,11 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
 
     void tryGrab(Mouse& mouse) {
         if (mouse.grabbed) return;
+        {
+            // Without the virtual device a grabbed mouse would be dead.
+            std::lock_guard guard(outputMutex);
+            if (!uinput) return;
+        }
         for (std::uint16_t code : buttonCodes()) {
             if (mouse.node->isKeyDown(code)) return;
         }

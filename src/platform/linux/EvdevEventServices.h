@@ -18,7 +18,8 @@ namespace clikora::platform::linux {
 // the union of the mice's buttons and axes. With no such tap left every grab ends at once and
 // every button the virtual device still holds is released; a button held on a mouse that leaves
 // during a grab gets its release too. A mouse is grabbed only once none of its buttons is held,
-// so no press that the system saw loses its release. Listen-only taps see the events of mice
+// so no press that the system saw loses its release, and only while the virtual device exists
+// (without access to uinput the mice stay the system's). Listen-only taps see the events of mice
 // read without a grab.
 //
 // There is no per-process delivery (a post to a process goes out through the virtual device) and
