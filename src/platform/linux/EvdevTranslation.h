@@ -69,6 +69,7 @@ public:
 
 private:
     void finishFrame();
+    void dropTornFrame();
     void resetFrame();
     void push(const Event& event);
 
