@@ -270,6 +270,38 @@ TEST_F(EvdevEventServicesTest, AMouseWithAButtonHeldIsGrabbedOnceItIsReleased) {
     EXPECT_TRUE(output().empty());
 }
 
+// Mice with keys of their own (volume, macros) pass them straight through while grabbed.
+DeviceCapabilities mouseWithAKey() {
+    DeviceCapabilities capabilities = mouseCapabilities();
+    capabilities.keys.push_back(KEY_VOLUMEUP);
+    return capabilities;
+}
+
+TEST_F(EvdevEventServicesTest, AMouseWithAKeyHeldIsGrabbedOnceItIsReleased) {
+    kernel->plug(mouseInfo(kSecondMouse, "Keyed Mouse"), mouseWithAKey(), true);
+    settle();
+    kernel->send(kSecondMouse, {{EV_KEY, KEY_VOLUMEUP, 1}, kSyn});
+    install();
+    EXPECT_FALSE(grabbed(kSecondMouse));
+    kernel->send(kSecondMouse, {{EV_KEY, KEY_VOLUMEUP, 0}, kSyn});
+    settle();
+    EXPECT_TRUE(grabbed(kSecondMouse));
+    EXPECT_TRUE(output().empty());
+}
+
+TEST_F(EvdevEventServicesTest, AMouseUnpluggedWhileAKeyIsHeldGetsItsRelease) {
+    install();
+    kernel->plug(mouseInfo(kSecondMouse, "Keyed Mouse"), mouseWithAKey(), true);
+    settle();
+    ASSERT_TRUE(grabbed(kSecondMouse));
+    kernel->send(kSecondMouse, {{EV_KEY, KEY_VOLUMEUP, 1}, kSyn});
+    settle();
+    kernel->unplug(kSecondMouse);
+    settle();
+    EXPECT_EQ(output(), (std::vector<RawEvent>{
+                            {EV_KEY, KEY_VOLUMEUP, 1}, kSyn, {EV_KEY, KEY_VOLUMEUP, 0}, kSyn}));
+}
+
 TEST_F(EvdevEventServicesTest, ScrollEventsCarryTheKeyboardsModifiers) {
     std::vector<std::uint64_t> flags;
     struct Catcher {

@@ -61,10 +61,6 @@ std::optional<std::uint16_t> codeForButtonNumber(std::int64_t number) {
     return kButtonCodes[static_cast<std::size_t>(number)];
 }
 
-std::span<const std::uint16_t> buttonCodes() {
-    return kButtonCodes;
-}
-
 EventType buttonEventType(std::int64_t number, bool down) {
     if (number == 0) return down ? EventType::leftMouseDown : EventType::leftMouseUp;
     if (number == 1) return down ? EventType::rightMouseDown : EventType::rightMouseUp;
