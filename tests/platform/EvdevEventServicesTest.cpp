@@ -243,7 +243,7 @@ TEST_F(EvdevEventServicesTest, AMouseUnpluggedWhileAButtonIsHeldGetsItsRelease) 
     EXPECT_EQ(kernel->openCount(kMouse), 0);
 }
 
-TEST_F(EvdevEventServicesTest, OwnVirtualDeviceTouchpadsAndTabletsAreLeftAlone) {
+TEST_F(EvdevEventServicesTest, OwnVirtualDeviceTouchpadsTabletsAndAbsolutePointersAreLeftAlone) {
     install();
     auto own = mouseInfo("/dev/input/event20", std::string(EvdevEventServices::virtualDeviceName));
     auto touchpad = mouseInfo("/dev/input/event21", "Pad");
@@ -255,6 +255,13 @@ TEST_F(EvdevEventServicesTest, OwnVirtualDeviceTouchpadsAndTabletsAreLeftAlone) 
         settle();
         EXPECT_EQ(kernel->openCount(info.node), 0) << info.name;
     }
+    // A virtual machine's pointer: udev calls it a mouse, but it reports where it is.
+    DeviceCapabilities absolute = mouseCapabilities();
+    absolute.absolutePosition = true;
+    kernel->plug(mouseInfo("/dev/input/event23", "VM Pointer"), absolute, true);
+    settle();
+    EXPECT_FALSE(grabbed("/dev/input/event23"));
+    EXPECT_EQ(kernel->openCount("/dev/input/event23"), 0);
 }
 
 TEST_F(EvdevEventServicesTest, AMouseWithAButtonHeldIsGrabbedOnceItIsReleased) {

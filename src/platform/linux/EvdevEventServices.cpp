@@ -341,6 +341,8 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
             auto node = kernel->openMouse(info.node);
             if (!node) return;
             DeviceCapabilities capabilities = node->capabilities();
+            // The virtual device moves relatively: grabbed, such a pointer would not move at all.
+            if (capabilities.absolutePosition) return;
             FrameReader frameReader = readerFor(capabilities);
             mice.push_back(
                 Mouse{info, std::move(node), std::move(capabilities), frameReader, false});
