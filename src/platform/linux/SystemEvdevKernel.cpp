@@ -239,9 +239,15 @@ public:
         for (int handle : handles) fds.push_back(pollfd{handle, POLLIN, 0});
         if (monitor_) fds.push_back(pollfd{udev_monitor_get_fd(monitor_), POLLIN, 0});
         if (wakeFd_ >= 0) fds.push_back(pollfd{wakeFd_, POLLIN, 0});
-        // No time-out: the thread sleeps until a device, udev or wake() has something.
-        while (::poll(fds.data(), fds.size(), -1) < 0 && errno == EINTR) {
+        // No time-out: the thread sleeps until a device, udev or wake() has something. Only when
+        // the kernel gave no eventfd (wake() cannot reach us) or poll itself fails does the wait
+        // end on a short time-out, so a stop is still seen and a failing poll does not spin.
+        constexpr int kFallbackMilliseconds = 250;
+        const int timeout = wakeFd_ >= 0 ? -1 : kFallbackMilliseconds;
+        int ready = 0;
+        while ((ready = ::poll(fds.data(), fds.size(), timeout)) < 0 && errno == EINTR) {
         }
+        if (ready < 0) ::poll(nullptr, 0, kFallbackMilliseconds);
         std::uint64_t count = 0;
         if (wakeFd_ >= 0) [[maybe_unused]]
             auto ignored = ::read(wakeFd_, &count, sizeof count);
