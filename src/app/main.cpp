@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analytics/PostHogTracker.h"
+#include "app/DemoDevices.h"
 #include "app/HeadlessApplication.h"
 #include "input/MouseInterceptor.h"
 #include "input/SmoothScrollEngine.h"
@@ -23,6 +24,7 @@
 #include "platform/linux/XdgPaths.h"
 #include "platform/sim/MemoryUserDefaults.h"
 #include "platform/sim/SimAccessibility.h"
+#include "platform/sim/SimHidBus.h"
 #include "platform/sim/SimLoginItem.h"
 #include "platform/sim/SimWindowServer.h"
 #include "settings/Config.h"
@@ -33,9 +35,10 @@ using namespace clikora;
 namespace {
 
 // The services the program runs on. CLIKORA_PLATFORM=sim chooses the simulated ones throughout
-// (settings in memory, permission granted); otherwise the real ones where this platform has
-// them. Input events come from the simulated window server either way: there is no real event
-// backend on Linux yet.
+// (settings in memory, permission granted, the demo mice on a simulated HID bus); otherwise the
+// real ones where this platform has them. Input events come from the simulated window server
+// either way: there is no real event backend on Linux yet, and no real HID backend either, so
+// outside the simulation the device manager runs without HID services.
 struct Services {
     bool simulated = false;
     std::unique_ptr<platform::UserDefaults> defaults;
@@ -119,12 +122,20 @@ int main() {
     MouseInterceptor interceptor(windowServer, mainLoop, engine, tracker, clock, console);
     MouseInterceptor::setShared(&interceptor);
 
+    std::unique_ptr<platform::sim::SimHidBus> demoBus;
+    if (services.simulated) {
+        demoBus = std::make_unique<platform::sim::SimHidBus>(mainLoop, clock);
+        plugDemoMice(*demoBus);
+    }
+
     int status = 0;
     {
         HeadlessApplication application(
             AppStateDependencies{*services.defaults, mainLoop, interceptor, tracker,
                                  *services.accessibility, *services.loginItem, console, nullptr});
         console.print(summary(application.state(), bundle, services));
+        application.startDeviceManagement(
+            DeviceManagementDependencies{demoBus.get(), clock, bundle});
 
         // A request that came while loading stops the loop before it runs anything.
         stopSignals.onRequest([&mainLoop] { mainLoop.stop(); });
