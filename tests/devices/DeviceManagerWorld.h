@@ -11,8 +11,9 @@
 namespace clikora::testing {
 
 // A device manager on the simulated bus, with a small catalog: a Razer family served through
-// its 90-byte vendor interface, a Razer Bluetooth family served as the mouse itself, and one
-// Razer model.
+// its 90-byte vendor interface, a Razer Bluetooth family served as the mouse itself, and four
+// Razer models: one plain, one whose match needs a vendor usage page, one on any bus and one
+// naming a driver that does not exist.
 struct DeviceManagerWorld : SimHidWorld {
     RecordingUserDefaults defaults;
     std::unique_ptr<MouseDeviceManager> manager;
@@ -30,7 +31,14 @@ struct DeviceManagerWorld : SimHidWorld {
           ],
           "devices": [
             {"id": "razer-test-84", "name": "Razer Test Mouse", "driver": "razer-vendor-90",
-             "match": {"bus": "usb", "vendorID": "0x1532", "productID": "0x0084"}}
+             "match": {"bus": "usb", "vendorID": "0x1532", "productID": "0x0084"}},
+            {"id": "razer-vendor-page-85", "name": "Razer Vendor Page", "driver": "razer-vendor-90",
+             "match": {"bus": "usb", "vendorID": "0x1532", "productID": "0x0085",
+                       "primaryUsagePage": "0xFF00"}},
+            {"id": "razer-any-bus-8b", "name": "Razer Any Bus", "driver": "razer-vendor-90",
+             "match": {"vendorID": "0x1532", "productID": "0x008B"}},
+            {"id": "razer-unknown-driver-99", "driver": "no-such-driver",
+             "match": {"bus": "usb", "vendorID": "0x1532", "productID": "0x0099"}}
           ]
         })");
         return catalog.value();

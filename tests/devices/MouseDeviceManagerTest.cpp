@@ -176,6 +176,43 @@ TEST_F(MouseDeviceManagerTest, AMouseServedAsItselfGetsItsOwnDriverOnceAndIsConn
     EXPECT_TRUE(manager->driversByDeviceID().empty());
 }
 
+TEST_F(MouseDeviceManagerTest, TheCatalogEntryDecidesOnlyWithADriverOfTheKindLookedFor) {
+    // The model names a vendor-interface driver, the Bluetooth family one that serves the mouse
+    // itself: the family's wins for the mouse, and the model still names it.
+    plugMouse({{"Product", "Razer BT"},
+               {"Transport", "Bluetooth"},
+               {"VendorID", 0x1532},
+               {"ProductID", 0x8B},
+               {"LocationID", 0x700},
+               {"SerialNumber", "B"}});
+    // The model names a driver no one knows; the family's vendor-interface driver serves it.
+    plugRazerInterface(0x900, 0x99);
+    plugRazerMouse("U", 0x99, 0x900);
+    // Matched through its driver: the model's own match needs a vendor usage page.
+    plugRazerInterface(0x850, 0x85);
+    plugRazerMouse("V", 0x85, 0x850);
+    start();
+
+    const auto* bluetooth = find("serial|5426|139|B");
+    ASSERT_NE(bluetooth, nullptr);
+    EXPECT_EQ(bluetooth->driverID, "razer-bluetooth");
+    EXPECT_TRUE(bluetooth->driverActive);
+    EXPECT_EQ(bluetooth->catalogID, "razer-any-bus-8b");
+
+    const auto* unknownDriver = find("serial|5426|153|U");
+    ASSERT_NE(unknownDriver, nullptr);
+    EXPECT_EQ(unknownDriver->driverID, "razer-vendor-90");
+    EXPECT_TRUE(unknownDriver->driverActive);
+    EXPECT_EQ(unknownDriver->catalogID, "razer-unknown-driver-99");
+
+    const auto* byIdentity = find("serial|5426|133|V");
+    ASSERT_NE(byIdentity, nullptr);
+    EXPECT_TRUE(byIdentity->driverActive);
+    EXPECT_EQ(byIdentity->catalogID, "razer-vendor-page-85");
+    EXPECT_EQ(byIdentity->modelName, "Razer Vendor Page");
+    EXPECT_EQ(byIdentity->supportLevel, DeviceSupportLevel::experimental);
+}
+
 struct ExclusionCase {
     const char* name;
     PropertyValue::Dictionary properties;
