@@ -294,6 +294,23 @@ TEST_F(MouseDeviceManagerTest, ReadsDriverlessBatteryAndDPIOffTheMainThreadAndKe
     EXPECT_EQ(devices()[0].dpi, 1600);
 }
 
+TEST_F(MouseDeviceManagerTest, ASlowBatteryReadHoldsUpNeitherTheListNorTheMainThread) {
+    auto mouse = plugMouse({{"Product", "Plain Mouse"}, {"SerialNumber", "P"}},
+                           {{{1, 6, 0x20, 0, 100}, 70}});
+    mouse->setReplyDelay(3);
+    start();
+    settle();
+    ASSERT_EQ(devices().size(), 1u);
+    EXPECT_EQ(devices()[0].batteryPercent, std::nullopt);
+    // The main thread goes on serving passes while the read waits on the device.
+    manager->refresh();
+    clock.advance(3);
+    EXPECT_EQ(devices()[0].batteryPercent, 70);
+    // The manager lets its queue finish on the way out: let the reads still queued end.
+    mouse->setReplyDelay(0);
+    clock.advance(3);
+}
+
 TEST_F(MouseDeviceManagerTest, AReadingOfAMouseThatWasPluggedInAgainMeanwhileIsDropped) {
     auto mouse = plugMouse({{"Product", "Plain Mouse"}, {"SerialNumber", "P"}},
                            {{{1, 6, 0x20, 0, 100}, 90}});
