@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analytics/PostHogTracker.h"
+#include "app/DemoDevices.h"
 #include "app/HeadlessApplication.h"
 #include "input/MouseInterceptor.h"
 #include "input/SmoothScrollEngine.h"
@@ -25,6 +26,7 @@
 #include "platform/linux/XdgPaths.h"
 #include "platform/sim/MemoryUserDefaults.h"
 #include "platform/sim/SimAccessibility.h"
+#include "platform/sim/SimHidBus.h"
 #include "platform/sim/SimLoginItem.h"
 #include "platform/sim/SimWindowServer.h"
 #include "settings/Config.h"
@@ -35,8 +37,9 @@ using namespace clikora;
 namespace {
 
 // The services the program runs on. CLIKORA_PLATFORM=sim chooses the simulated ones throughout
-// (settings in memory, permission granted, events from the simulated window server); otherwise
-// the real ones: input events come from the mice through evdev and go out through uinput.
+// (settings in memory, permission granted, events from the simulated window server, the demo mice
+// on a simulated HID bus and in a simulated Bluetooth world); otherwise the real ones: input
+// events from the mice through evdev and out through uinput, HID devices through hidraw.
 struct Services {
     bool simulated = false;
     std::unique_ptr<platform::UserDefaults> defaults;
@@ -135,6 +138,12 @@ int main() {
     MouseInterceptor interceptor(*events, mainLoop, engine, tracker, clock, console);
     MouseInterceptor::setShared(&interceptor);
 
+    std::unique_ptr<platform::sim::SimHidBus> demoBus;
+    if (services.simulated) {
+        demoBus = std::make_unique<platform::sim::SimHidBus>(mainLoop, clock);
+        plugDemoMice(*demoBus);
+    }
+
     int status = 0;
     {
         HeadlessApplication application(
@@ -142,6 +151,8 @@ int main() {
                                  *services.accessibility, *services.loginItem, console, nullptr});
         console.print(summary(application.state(), bundle, services));
         application.askForMissingPermission();
+        application.startDeviceManagement(
+            DeviceManagementDependencies{demoBus.get(), clock, bundle});
 
         // A request that came while loading stops the loop before it runs anything.
         stopSignals.onRequest([&mainLoop] { mainLoop.stop(); });

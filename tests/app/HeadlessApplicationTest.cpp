@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/DemoDevices.h"
+#include "platform/sim/MemoryBundle.h"
+#include "platform/sim/SimHidBus.h"
 #include "state/AppStateTestSupport.h"
 
 namespace clikora::testing {
@@ -85,6 +88,49 @@ TEST_F(HeadlessApplicationTest, SettingsThatCannotBeSavedArePrintedAndFailTheExi
     EXPECT_EQ(
         console.lines(),
         std::vector<std::string>{"The settings could not be saved; changes of this run are lost."});
+}
+
+// The bundle has no catalog: the mice are listed all the same.
+TEST_F(HeadlessApplicationTest, PrintsALineForEachMouseThatJoinsOrLeavesTheList) {
+    platform::sim::MemoryBundle bundle;
+    platform::sim::SimHidBus bus(loop, clock);
+    plugDemoMice(bus);
+    auto application = start();
+    application->startDeviceManagement({&bus, clock, bundle});
+    clock.settle();
+    ASSERT_NE(application->deviceManager(), nullptr);
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{
+                  "Mouse detected: Wireless Optical Mouse (093A:2533, 2.4 GHz, no driver)"});
+    // The demo mouse's battery comes from its elements.
+    EXPECT_EQ(application->deviceManager()->connectedDevices.get().at(0).batteryPercent, 80);
+
+    console.clear();
+    platform::sim::VirtualHidDeviceDescription second;
+    second.properties = {{"Product", "Desk Mouse"},
+                         {"Transport", "USB"},
+                         {"VendorID", 0x1234},
+                         {"PrimaryUsagePage", 1},
+                         {"PrimaryUsage", 2}};
+    auto desk = bus.plug(second);
+    clock.settle();
+    bus.unplug(desk);
+    clock.settle();
+    EXPECT_EQ(console.lines(),
+              (std::vector<std::string>{"Mouse detected: Desk Mouse (1234:----, USB, no driver)",
+                                        "Mouse removed: Desk Mouse"}));
+    application.reset();  // before the bus it watches
+}
+
+TEST_F(HeadlessApplicationTest, WithoutHidServicesSaysOnceThatDevicesAreNotManagedYet) {
+    platform::sim::MemoryBundle bundle;
+    auto application = start();
+    application->startDeviceManagement({nullptr, clock, bundle});
+    application->startDeviceManagement({nullptr, clock, bundle});
+    clock.settle();
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{"Device management is not available on this platform yet."});
+    EXPECT_TRUE(application->deviceManager()->connectedDevices.get().empty());
 }
 
 }  // namespace

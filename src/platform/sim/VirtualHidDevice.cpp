@@ -37,8 +37,15 @@ std::vector<HidElement> VirtualHidDevice::elements() const {
 }
 
 HidElementValue VirtualHidDevice::elementValue(const HidElement& element) {
+    double delay;
+    {
+        std::lock_guard lock(mutex_);
+        if (!attached_) return {HidStatus::noDevice, 0};
+        delay = replyDelay_;
+    }
+    if (delay > 0) clock_.sleepFor(delay);
     std::lock_guard lock(mutex_);
-    if (!attached_) return {HidStatus::noDevice, 0};
+    if (!attached_) return {HidStatus::noDevice, 0};  // pulled out while answering
     for (const auto& candidate : description_.elements) {
         if (candidate.element.cookie == element.cookie) {
             return {candidate.status, candidate.status == HidStatus::success ? candidate.value : 0};

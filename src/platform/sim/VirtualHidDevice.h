@@ -70,7 +70,8 @@ public:
     void failReports(std::optional<HidStatus> status);
     // A silent device takes writes without answering and answers reads with a timeout.
     void setSilent(bool silent);
-    // Replies reach the host this many seconds late; reads take this long.
+    // Replies reach the host this many seconds late; reads (of reports and of element values)
+    // take this long.
     void setReplyDelay(double seconds);
     void setProperty(std::string key, PropertyValue value);
     void removeProperty(std::string_view key);

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "devices/DeviceCatalog.h"
+#include "devices/MenuBarDeviceDisplayMode.h"
+#include "devices/MenuBarDeviceInfoField.h"
+#include "devices/MouseDevice.h"
+#include "drivers/MouseDeviceDriver.h"
+#include "platform/Clock.h"
+#include "platform/HidManager.h"
+#include "platform/RunLoop.h"
+#include "platform/SerialQueue.h"
+#include "platform/UserDefaults.h"
+#include "state/Observable.h"
+
+namespace clikora {
+
+// What the device manager works with. `hid` is null on a platform without a HID backend: the
+// manager then lists no mice.
+struct MouseDeviceManagerDependencies {
+    platform::HidService* hid;
+    platform::RunLoop& mainLoop;
+    platform::Clock& clock;
+    platform::UserDefaults& defaults;
+    DeviceCatalog catalog;
+};
+
+// The last driver metrics of a mouse, kept across refreshes and absences.
+struct CachedMouseMetrics {
+    std::optional<std::int64_t> batteryPercent;
+    std::optional<std::int64_t> dpi;
+    std::vector<std::int64_t> dpiOptions;
+    std::optional<std::string> modelName;
+    std::vector<MouseLightingZone> lightingZones;
+    bool operator==(const CachedMouseMetrics&) const = default;
+};
+
+// The observable device store: finds mice through two HID managers (the mice themselves and
+// the vendor interfaces the catalog names), names each by a device identifier, attaches
+// drivers, publishes the sorted device list and keeps the user's choices per mouse. Its state
+// belongs to the main thread; blocking device I/O runs on its serial device I/O queue.
+class MouseDeviceManager : public ObservableStore {
+public:
+    static constexpr std::string_view kUnknownMouseName = "Unknown Mouse";
+    // The info-field format this program writes; version 1 had no battery field.
+    static constexpr std::int64_t kMenuBarInfoFieldsVersion = 2;
+
+    // Loads the choices, opens both HID managers and runs the first discovery pass.
+    explicit MouseDeviceManager(MouseDeviceManagerDependencies dependencies);
+    // Detaches and closes both HID managers before anything else goes.
+    ~MouseDeviceManager();
+    MouseDeviceManager(const MouseDeviceManager&) = delete;
+    MouseDeviceManager& operator=(const MouseDeviceManager&) = delete;
+
+private:
+    platform::RunLoop& mainLoop_;
+    platform::Clock& clock_;
+    platform::UserDefaults& defaults_;
+
+public:
+    // Published, in declaration order.
+    Property<std::vector<MouseDevice>> connectedDevices;
+    Property<std::set<std::string>> managedDeviceIDs;
+    Property<std::map<std::string, MenuBarDeviceDisplayMode>> menuBarDeviceDisplayModes;
+    Property<std::map<std::string, std::set<MenuBarDeviceInfoField>>> menuBarDeviceInfoFields;
+    Property<std::optional<std::string>> updateError;
+
+    // User-defaults keys.
+    const std::string managedDeviceIDsKey;
+    const std::string menuBarDeviceIDsKey;  // the older menu-bar list, read for migration only
+    const std::string menuBarDeviceDisplayModesKey;
+    const std::string menuBarDeviceInfoFieldsKey;
+    const std::string menuBarDeviceInfoFieldsVersionKey;
+    const std::string deviceNamesKey;
+
+    // One complete discovery pass; publishes the list only when it changed.
+    void refresh();
+
+    // Choices.
+    std::vector<MouseDevice> managedDevices() const;
+    std::vector<MouseDevice> availableDevices() const;
+    std::string displayName(const MouseDevice& device) const;
+    void setDisplayName(std::string_view name, const std::string& deviceID);
+    void addDevice(const std::string& deviceID);
+    void removeDevice(const std::string& deviceID);
+    MenuBarDeviceDisplayMode menuBarDisplayMode(const std::string& deviceID) const;
+    void setMenuBarDisplayMode(MenuBarDeviceDisplayMode mode, const std::string& deviceID);
+    bool isMenuBarInfoFieldVisible(MenuBarDeviceInfoField field, const std::string& deviceID) const;
+    bool hasVisibleMenuBarInfo(const std::string& deviceID) const;
+    void setMenuBarInfoFieldVisible(MenuBarDeviceInfoField field, bool isVisible,
+                                    const std::string& deviceID);
+    const std::map<std::string, std::string>& deviceNames() const { return deviceNames_; }
+
+    // HID property readers; no state, any thread.
+    static std::optional<std::int64_t> intProperty(const platform::HidDevice& device,
+                                                   std::string_view key);
+    static std::optional<std::string> stringProperty(const platform::HidDevice& device,
+                                                     std::string_view key);
+    static bool boolProperty(const platform::HidDevice& device, std::string_view key);
+    static std::optional<std::int64_t> registryIntProperty(const platform::HidDevice& device,
+                                                           std::string_view key,
+                                                           bool searchingChildren);
+    static std::string deviceIdentifier(const platform::HidDevice& device);
+    static MouseConnectionType connectionType(const std::optional<std::string>& rawTransport,
+                                              std::string_view productName,
+                                              const MouseDeviceDriver* driver);
+    static std::int64_t buttonCount(const platform::HidDevice& device);
+
+    // Driverless readings of a mouse. They may block on the device (element values, registry
+    // searches), so the manager calls them on its device I/O queue only.
+    static std::optional<std::int64_t> batteryPercent(platform::HidDevice& device);
+    static std::optional<std::int64_t> dpi(const platform::HidDevice& device);
+
+    // Driver attachment and device building.
+    MouseDeviceTarget mouseDeviceTarget(const platform::HidDeviceRef& device) const;
+    std::optional<MouseDevice> makeDevice(const platform::HidDeviceRef& device,
+                                          const std::shared_ptr<MouseDeviceDriver>& driver,
+                                          const CatalogDeviceQuirk* quirk,
+                                          DeviceSupportLevel supportLevel);
+    // Whether a DPI or polling-rate write may go to the mouse now.
+    bool writeAllowed(MouseDriverSetting setting, const std::string& deviceID,
+                      const MouseDeviceDriver* driver) const;
+
+    // State the later steps of a mouse's life read.
+    const DeviceCatalog& deviceCatalog() const { return catalog_; }
+    const std::map<std::string, platform::HidDeviceRef>& hidDevicesByID() const {
+        return hidDevicesByID_;
+    }
+    const std::map<std::string, std::shared_ptr<MouseDeviceDriver>>& driversByDeviceID() const {
+        return driversByDeviceID_;
+    }
+    const std::map<std::int64_t, std::vector<std::shared_ptr<MouseDeviceDriver>>>&
+    protocolDriversByLocation() const {
+        return protocolDriversByLocation_;
+    }
+    const std::map<std::string, CachedMouseMetrics>& cachedMetrics() const {
+        return cachedMetrics_;
+    }
+    platform::SerialQueue& metricsQueue() { return metricsQueue_; }
+
+private:
+    struct Lifetime {
+        MouseDeviceManager* manager;
+    };
+    struct HidReading {
+        std::string id;
+        platform::HidDeviceRef device;
+        std::optional<std::int64_t> batteryPercent;
+        std::optional<std::int64_t> dpi;
+    };
+
+    void loadChoices();
+    void persistManagedDeviceIDs();
+    void persistMenuBarDeviceDisplayModes();
+    void persistMenuBarDeviceInfoFields();
+
+    std::unique_ptr<platform::HidManager> makeHidManager();
+    void queueRefresh();
+    void refreshProtocolDrivers();
+    std::shared_ptr<MouseDeviceDriver> logicalDeviceDriver(
+        const MouseDeviceTarget& target, const std::optional<CatalogDeviceQuirk>& quirk,
+        const std::optional<ProtocolFamilyDefinition>& family);
+    std::shared_ptr<MouseDeviceDriver> protocolInterfaceCandidate(const MouseDeviceTarget& target);
+    void readHidMetrics();
+    void applyHidReadings(const std::vector<HidReading>& readings);
+
+    DeviceCatalog catalog_;
+    std::unique_ptr<platform::HidManager> hidManager_;
+    std::unique_ptr<platform::HidManager> protocolHIDManager_;
+    std::map<std::string, platform::HidDeviceRef> hidDevicesByID_;
+    std::map<std::string, std::shared_ptr<MouseDeviceDriver>> driversByDeviceID_;
+    std::map<std::int64_t, std::vector<std::shared_ptr<MouseDeviceDriver>>>
+        protocolDriversByLocation_;
+    std::map<std::string, std::string> deviceNames_;
+    std::map<std::string, CachedMouseMetrics> cachedMetrics_;
+    std::map<std::string, bool> connectionStates_;
+    // Settings whose round trip each mouse's driver has confirmed (true) or failed (false).
+    std::map<std::string, std::map<MouseDriverSetting, bool>> verifiedWrites_;
+    std::shared_ptr<Lifetime> lifetime_;
+    // Last, so that it is the first to go: its pending work only holds HID devices.
+    platform::SerialQueue metricsQueue_;
+};
+
+}  // namespace clikora
