@@ -1,5 +1,8 @@
 #include "app/DemoDevices.h"
 
+#include "platform/sim/mice/SimRazerMouse.h"
+#include "platform/sim/mice/SimSteelSeriesMouse.h"
+
 namespace clikora {
 
 namespace {
@@ -8,8 +11,10 @@ using platform::PropertyValue;
 using platform::sim::SimHidElement;
 using platform::sim::VirtualHidDeviceDescription;
 
-// A plain USB mouse without a vendor protocol: three buttons, a wheel and a battery-strength
-// control, so that it is listed without a driver and shows a battery read from its elements.
+}  // namespace
+
+// Three buttons, a wheel and a battery-strength control: listed without a driver, with a battery
+// read from its elements.
 VirtualHidDeviceDescription genericWirelessMouse() {
     VirtualHidDeviceDescription description;
     description.properties = {
@@ -20,7 +25,7 @@ VirtualHidDeviceDescription genericWirelessMouse() {
         {"ProductID", 0x2533},
         {"VersionNumber", 0x0100},
         {"SerialNumber", "DEMO-0001"},
-        {"LocationID", 0x14200000},
+        {"LocationID", 0x14100000},
         {"PrimaryUsagePage", 1},
         {"PrimaryUsage", 2},
         {"MaxInputReportSize", 8},
@@ -36,10 +41,37 @@ VirtualHidDeviceDescription genericWirelessMouse() {
     return description;
 }
 
+namespace {
+
+// A Bluetooth mouse as the HID layer lists it; its battery and DPI come over Bluetooth LE.
+VirtualHidDeviceDescription bluetoothMouse(std::string_view name, std::int64_t vendor,
+                                           std::int64_t product, const Uuid& identifier,
+                                           std::int64_t location) {
+    VirtualHidDeviceDescription description;
+    description.properties = {
+        {"Product", std::string(name)},
+        {"Transport", "Bluetooth Low Energy"},
+        {"VendorID", vendor},
+        {"ProductID", product},
+        {"PhysicalDeviceUniqueID", identifier.uuidString()},
+        {"LocationID", location},
+        {"PrimaryUsagePage", 1},
+        {"PrimaryUsage", 2},
+    };
+    return description;
+}
+
 }  // namespace
 
-void plugDemoMice(platform::sim::SimHidBus& bus) {
+void plugDemoMice(platform::sim::SimHidBus& bus, platform::sim::SimBluetoothWorld& bluetooth) {
+    using Demo = platform::sim::DemoBluetoothMice;
     bus.plug(genericWirelessMouse());
+    platform::sim::plugDemoRazerMouse(bus);
+    platform::sim::plugDemoSteelSeriesMouse(bus);
+    platform::sim::plugDemoBluetoothMice(bluetooth);
+    bus.plug(bluetoothMouse(Demo::razerName, 0x1532, 0x008E, Demo::razerIdentifier, 0x5A000001));
+    bus.plug(
+        bluetoothMouse(Demo::genericName, 0x093A, 0x2534, Demo::genericIdentifier, 0x5A000002));
 }
 
 }  // namespace clikora

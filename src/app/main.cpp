@@ -8,6 +8,7 @@
 #include "analytics/PostHogTracker.h"
 #include "app/DemoDevices.h"
 #include "app/HeadlessApplication.h"
+#include "drivers/bluetooth/BluetoothBatteryTransport.h"
 #include "input/MouseInterceptor.h"
 #include "input/SmoothScrollEngine.h"
 #include "platform/Console.h"
@@ -17,6 +18,7 @@
 #include "platform/linux/EvdevEventServices.h"
 #include "platform/linux/FileUserDefaults.h"
 #include "platform/linux/GlibcStackTrace.h"
+#include "platform/linux/HidrawHidService.h"
 #include "platform/linux/InputDeviceAccessibility.h"
 #include "platform/linux/ProcessBundle.h"
 #include "platform/linux/SingleInstanceLock.h"
@@ -26,6 +28,7 @@
 #include "platform/linux/XdgPaths.h"
 #include "platform/sim/MemoryUserDefaults.h"
 #include "platform/sim/SimAccessibility.h"
+#include "platform/sim/SimBluetoothWorld.h"
 #include "platform/sim/SimHidBus.h"
 #include "platform/sim/SimLoginItem.h"
 #include "platform/sim/SimWindowServer.h"
@@ -138,10 +141,20 @@ int main() {
     MouseInterceptor interceptor(*events, mainLoop, engine, tracker, clock, console);
     MouseInterceptor::setShared(&interceptor);
 
-    std::unique_ptr<platform::sim::SimHidBus> demoBus;
+    // HID devices through hidraw, or the demo mice. There is no Bluetooth LE backend on Linux yet,
+    // so only the demo has a Bluetooth transport; without one the Bluetooth driver reads nothing.
+    std::unique_ptr<platform::HidService> hid;
+    std::unique_ptr<platform::sim::SimBluetoothWorld> demoBluetooth;
+    std::unique_ptr<BluetoothBatteryTransport> bluetoothTransport;
     if (services.simulated) {
-        demoBus = std::make_unique<platform::sim::SimHidBus>(mainLoop, clock);
-        plugDemoMice(*demoBus);
+        auto bus = std::make_unique<platform::sim::SimHidBus>(mainLoop, clock);
+        demoBluetooth = std::make_unique<platform::sim::SimBluetoothWorld>(clock);
+        plugDemoMice(*bus, *demoBluetooth);
+        bluetoothTransport = std::make_unique<BluetoothBatteryTransport>(clock, *demoBluetooth);
+        BluetoothBatteryTransport::setShared(bluetoothTransport.get());
+        hid = std::move(bus);
+    } else {
+        hid = std::make_unique<platform::linux::HidrawHidService>(mainLoop);
     }
 
     int status = 0;
@@ -151,8 +164,7 @@ int main() {
                                  *services.accessibility, *services.loginItem, console, nullptr});
         console.print(summary(application.state(), bundle, services));
         application.askForMissingPermission();
-        application.startDeviceManagement(
-            DeviceManagementDependencies{demoBus.get(), clock, bundle});
+        application.startDeviceManagement(DeviceManagementDependencies{hid.get(), clock, bundle});
 
         // A request that came while loading stops the loop before it runs anything.
         stopSignals.onRequest([&mainLoop] { mainLoop.stop(); });

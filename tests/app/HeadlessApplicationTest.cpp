@@ -94,7 +94,7 @@ TEST_F(HeadlessApplicationTest, SettingsThatCannotBeSavedArePrintedAndFailTheExi
 TEST_F(HeadlessApplicationTest, PrintsALineForEachMouseThatJoinsOrLeavesTheList) {
     platform::sim::MemoryBundle bundle;
     platform::sim::SimHidBus bus(loop, clock);
-    plugDemoMice(bus);
+    bus.plug(genericWirelessMouse());
     auto application = start();
     application->startDeviceManagement({&bus, clock, bundle});
     clock.settle();

@@ -442,10 +442,13 @@ TEST_F(SteelSeriesDriver, TheVersionCacheOutlivesTheDriverForTheSameMouse) {
 
 TEST_F(SteelSeriesDriver, TheDemoMouseIsAVersionTwoMouseTheFactoryCanDrive) {
     platform::sim::plugDemoSteelSeriesMouse(world_.bus);
+    // The pointer interface the system lists as the mouse, and the vendor interface beside it.
     const auto devices = world_.bus.devices();
-    ASSERT_EQ(devices.size(), 1u);
+    ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0]->textProperty("Product"), "SteelSeries Rival 310");
-    auto driver = driverFor(devices[0], version(2));
+    EXPECT_EQ(devices[0]->integerProperty("PrimaryUsagePage"), 1);
+    EXPECT_EQ(devices[0]->integerProperty("LocationID"), devices[1]->integerProperty("LocationID"));
+    auto driver = driverFor(devices[1], version(2));
     ASSERT_TRUE(driver);
     auto reading = read(driver, Fields::all);
     EXPECT_EQ(reading.isConnected, true);

@@ -205,7 +205,17 @@ std::shared_ptr<VirtualHidDevice> plugSimSteelSeriesMouse(
 }
 
 void plugDemoSteelSeriesMouse(SimHidBus& bus) {
-    plugSimSteelSeriesMouse(bus, std::make_shared<SimSteelSeriesMouse>(2), 0x1720, 0x14300000,
+    constexpr std::int64_t kProductID = 0x1720;
+    constexpr std::int64_t kLocationID = 0x14300000;
+    // The pointer interface the system lists as the mouse; the commands go to its vendor
+    // interface at the same location.
+    VirtualHidDeviceDescription pointer;
+    pointer.properties = SimSteelSeriesMouse::properties(2, kProductID, kLocationID);
+    pointer.properties.insert_or_assign("Product", "SteelSeries Rival 310");
+    pointer.properties.insert_or_assign("PrimaryUsagePage", std::int64_t{1});
+    pointer.properties.insert_or_assign("PrimaryUsage", std::int64_t{2});
+    bus.plug(std::move(pointer));
+    plugSimSteelSeriesMouse(bus, std::make_shared<SimSteelSeriesMouse>(2), kProductID, kLocationID,
                             "SteelSeries Rival 310");
 }
 
