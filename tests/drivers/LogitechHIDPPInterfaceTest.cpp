@@ -335,3 +335,74 @@ TEST_F(HidppInterface, MetricReadAsksOnlyForTheRequestedFields) {
 
 }  // namespace
 }  // namespace clikora
+
+namespace clikora {
+namespace {
+
+// A device that answers every request with the same scripted reports, whatever was asked.
+class ScriptedModel final : public platform::sim::HidProtocolModel {
+public:
+    explicit ScriptedModel(std::vector<platform::sim::SimInputReport> replies)
+        : replies_(std::move(replies)) {}
+    platform::HidStatus reportWritten(platform::HidReportType, std::uint32_t, const Bytes&,
+                                      std::vector<platform::sim::SimInputReport>& out) override {
+        out = replies_;
+        return platform::HidStatus::success;
+    }
+
+private:
+    std::vector<platform::sim::SimInputReport> replies_;
+};
+
+Bytes filled(std::initializer_list<std::uint8_t> head, std::size_t size, std::uint8_t fill = 0) {
+    Bytes bytes(head);
+    bytes.resize(size, fill);
+    return bytes;
+}
+
+TEST(HidppBadReplies, MalformedRepliesAreBoundedAndNeverMisread) {
+    const struct {
+        const char* what;
+        platform::sim::SimInputReport reply;
+        std::optional<Bytes> result;
+        double elapsed;
+    } cases[] = {
+        {"wrong feature index", {0x11, filled({0x01, 0x06, 0x26, 7}, 19)}, std::nullopt, 0.6},
+        {"too short to match", {0x11, {0x01, 0x05}}, std::nullopt, 0.6},
+        {"short report", {0x10, {0x01, 0x05, 0x26, 7, 8, 9}}, filled({7, 8, 9}, 16), 0},
+        {"very long report", {0x12, filled({0x01, 0x05, 0x26}, 63, 1)}, Bytes(60, 1), 0},
+        {"oversized delivery", {0x11, filled({0x11, 0x01, 0x05, 0x26}, 64, 2)}, Bytes(16, 2), 0},
+    };
+    for (const auto& c : cases) {
+        HidppRig rig;
+        rig.plug(std::make_shared<ScriptedModel>(std::vector{c.reply}));
+        EXPECT_EQ(rig.io([&] { return rig.interface->call(0x01, 0x05, 2, {}); }), c.result)
+            << c.what;
+        EXPECT_DOUBLE_EQ(rig.world.clock.now(), c.elapsed) << c.what;
+    }
+}
+
+TEST(HidppBadReplies, ADPIListThatNeverEndsStopsAfterThirtyTwoPages) {
+    HidppRig rig;
+    rig.plug(std::make_shared<ScriptedModel>(
+        std::vector<platform::sim::SimInputReport>{{0x11, filled({0x01, 0x05, 0x16}, 19, 0x01)}}));
+    const auto options = rig.io([&] { return rig.interface->dpiOptions(0x01, 0x05, 1, 1); });
+    EXPECT_EQ(options, (std::vector<std::int64_t>{0x0101}));
+    EXPECT_EQ(rig.sent().size(), 32u);
+}
+
+TEST(HidppBadReplies, AbsurdNameLengthIsCapped) {
+    HidppRig rig;
+    // Every answer: feature index 3, a length of 255 and name bytes.
+    rig.plug(std::make_shared<ScriptedModel>(std::vector<platform::sim::SimInputReport>{
+        {0x11, filled({0x01, 0x00, 0x06, 0x03}, 19, 'n')},
+        {0x11, filled({0x01, 0x03, 0x06, 0xFF}, 19, 'n')},
+        {0x11, filled({0x01, 0x03, 0x16}, 19, 'n')}}));
+    const auto name = rig.io([&] { return rig.interface->deviceName(0x01); });
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->size(), 128u);
+    EXPECT_EQ(rig.sent().size(), 2u + 8u);
+}
+
+}  // namespace
+}  // namespace clikora
