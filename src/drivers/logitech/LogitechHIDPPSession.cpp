@@ -152,11 +152,11 @@ MouseDriverMetrics LogitechHIDPPSession::readMetrics(MouseDriverMetricFields fie
     std::lock_guard lock(metricsLock_);
     const auto& m = outcome.metrics;
     if (outcome.index) resolvedDeviceIndex_ = outcome.index;
-    // Options kept from an earlier read prove nothing about the mouse now: they count only when
-    // the mouse answered during this read.
-    const bool success = m.batteryPercent || m.dpi || m.pollingRateHz || m.deviceName ||
-                         m.dpiOptions || (!outcome.options.empty() && outcome.answered) ||
-                         m.lightingZones ||
+    // Values kept by the interface (report-rate options, a name read while scanning) prove
+    // nothing about the mouse now: a read counts only when the mouse answered during it.
+    const bool brought = m.batteryPercent || m.dpi || m.pollingRateHz || m.deviceName ||
+                         m.dpiOptions || !outcome.options.empty() || m.lightingZones;
+    const bool success = (brought && outcome.answered) ||
                          (due == MouseDriverMetricFields::connection && m.isConnected == true);
     if (m.batteryPercent) cachedBatteryPercent_ = m.batteryPercent;
     if (m.dpi) cachedDPI_ = m.dpi;
