@@ -13,7 +13,6 @@ constexpr std::int64_t kLongReportSize = 20;
 // What the platform's input buffer holds of one report.
 constexpr std::size_t kInputBufferSize = 64;
 
-constexpr std::uint16_t kRoot = 0x0000;
 constexpr std::uint16_t kDeviceInformation = 0x0003;
 constexpr std::uint16_t kDeviceName = 0x0005;
 constexpr std::uint16_t kBatteryStatus = 0x1000;
