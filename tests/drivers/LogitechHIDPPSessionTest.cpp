@@ -185,6 +185,31 @@ TEST_F(HidppSession, KnownFieldsAreNotAskedAgain) {
     EXPECT_EQ(rig_.mark(), before);
 }
 
+TEST_F(HidppSession, TwoMiceOnANoisyReceiverEachGetTheirOwnValues) {
+    auto receiver = rig_.plugReceiver();
+    receiver->setNoise(true);
+    auto first = wireless();
+    first.dpi = 1200;
+    auto second = testing::fullMouse();
+    second.transports = 0x04;
+    second.modelIDs = {0x4099};
+    second.dpi = 400;
+    receiver->pair(1, std::make_shared<SimHidppMouse>(first));
+    receiver->pair(2, std::make_shared<SimHidppMouse>(second));
+    auto a = session(0x4082, "MX Master 3");
+    auto b =
+        rig_.interface->makeSession(testing::mouseTarget(nullptr, "other", 0x4099, "G502 X PLUS"));
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(read(*a).dpi, 1200);
+        EXPECT_EQ(read(*b).dpi, 400);
+        advance(1);
+    }
+    EXPECT_EQ(read(*a).deviceName, "MX Master 3");
+    EXPECT_EQ(read(*b).deviceName, "G502 X PLUS");
+    EXPECT_EQ(a->pollingRateOptions(), (std::vector<std::int64_t>{125, 1000, 8000}));
+    EXPECT_EQ(a->reportedConnectionType(), MouseConnectionType::wirelessReceiver);
+}
+
 TEST_F(HidppSession, WithoutItsInterfaceASessionAnswersFromItsTarget) {
     rig_.plugDirect();
     auto s = session();
