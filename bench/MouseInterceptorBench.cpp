@@ -12,12 +12,16 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "AllocationCounter.h"
 #include "Baselines.h"
+#include "BenchDoubles.h"
+#include "TemporaryFolder.h"
 #include "input/MouseInterceptor.h"
 #include "platform/ThreadRunLoop.h"
+#include "platform/linux/FileUserDefaults.h"
 #include "platform/sim/MemoryUserDefaults.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimLoginItem.h"
@@ -26,24 +30,13 @@
 namespace {
 
 using namespace clikora;
+using bench::HandClock;
+using bench::NullAnalytics;
+using bench::NullConsole;
 using platform::Event;
 using platform::EventField;
 using platform::EventType;
 using platform::TapProxy;
-
-class HandClock final : public platform::Clock {
-public:
-    double now() const override { return wall - 1'780'000'000.0; }
-    double wallSeconds() const override { return wall; }
-    TimerId schedule(double, std::function<void()>) override { return 0; }
-    void cancel(TimerId) override {}
-    bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, double timeout,
-                 const std::function<bool()>& pred) override {
-        return cv.wait_for(lock, std::chrono::duration<double>(timeout), pred);
-    }
-
-    double wall = 1'780'000'000.0;
-};
 
 class HandFrameClock final : public platform::FrameClock {
 public:
@@ -120,22 +113,6 @@ private:
     platform::Clock& clock_;
 };
 
-class NullConsole final : public platform::Console {
-public:
-    void print(std::string_view) override {}
-};
-
-class NullAnalytics final : public AnalyticsClient {
-public:
-    void capture(const std::string&, AnalyticsProperties) override {}
-    void screen(const std::string&, AnalyticsProperties) override {}
-    void setAnalyticsEnabled(bool) override {}
-    void captureException(const ReportedError&, AnalyticsProperties, PostHogExceptionLevel,
-                          bool) override {}
-    void captureException(const std::string&, const std::string&, AnalyticsProperties,
-                          PostHogExceptionLevel, bool, bool) override {}
-};
-
 struct Rig {
     HandClock clock;
     InertServices services;
@@ -171,16 +148,28 @@ struct Rig {
     }
 };
 
+// In memory, or in a file whose timed writes never come (the hand clock fires nothing), so
+// that only the caller's side of a change is measured.
+std::unique_ptr<platform::UserDefaults> makeDefaults(const TemporaryFolder* file,
+                                                     platform::Clock& clock) {
+    if (!file) return std::make_unique<platform::sim::MemoryUserDefaults>();
+    return std::make_unique<platform::linux::FileUserDefaults>(
+        file->path / "settings.json", platform::linux::FileUserDefaults::Options{{}, &clock});
+}
+
 // The settings store with its real activity handler installed in `interceptor`, on a main loop
-// owned by the thread that makes it. Settings live in memory.
+// owned by the thread that makes it. Settings live in memory unless a file is given.
 struct StoreWorld {
-    explicit StoreWorld(MouseInterceptor& interceptor)
-        : store(AppStateDependencies{defaults, loop, interceptor, analytics, accessibility,
+    explicit StoreWorld(MouseInterceptor& interceptor, const TemporaryFolder* file = nullptr)
+        : defaultsOwner(makeDefaults(file, clock)),
+          defaults(*defaultsOwner),
+          store(AppStateDependencies{defaults, loop, interceptor, analytics, accessibility,
                                      loginItem, console, nullptr}) {}
 
     HandClock clock;
     platform::ThreadRunLoop loop{clock};
-    platform::sim::MemoryUserDefaults defaults;
+    std::unique_ptr<platform::UserDefaults> defaultsOwner;
+    platform::UserDefaults& defaults;
     NullAnalytics analytics;
     platform::sim::SimAccessibility accessibility{true};
     platform::sim::SimLoginItem loginItem;
@@ -338,11 +327,14 @@ void BM_ZoomNotch(benchmark::State& state) {
 BENCHMARK(BM_ZoomNotch);
 
 // One click recorded by the settings store on its main loop, with the log empty (argument 0; it
-// is emptied before each click, untimed) or full (60). Settings live in memory.
+// is emptied before each click, untimed) or full (60), and settings in memory (file 0) or in a
+// settings file (1).
 void BM_RecordedClick(benchmark::State& state) {
     const bool fullLog = state.range(0) > 0;
+    std::optional<TemporaryFolder> file;
+    if (state.range(1)) file.emplace();
     Rig rig(kDebounce);
-    StoreWorld world(rig.interceptor);
+    StoreWorld world(rig.interceptor, file ? &*file : nullptr);
     AppState& store = world.store;
     const auto click = MouseActivityEvent::protectedClick(MouseActivityButton::left, 250, 200);
     if (fullLog) {
@@ -365,6 +357,9 @@ void BM_RecordedClick(benchmark::State& state) {
     state.counters["log"] = double(store.mouseActivityStats.get().logs.size());
     world.loop.runPending();
 }
-BENCHMARK(BM_RecordedClick)->ArgName("log")->Arg(0)->Arg(60)->UseManualTime();
+BENCHMARK(BM_RecordedClick)
+    ->ArgNames({"log", "file"})
+    ->ArgsProduct({{0, 60}, {0, 1}})
+    ->UseManualTime();
 
 }  // namespace

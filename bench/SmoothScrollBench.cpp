@@ -14,6 +14,7 @@
 #include "AllocationCounter.h"
 #include "Baselines.h"
 #include "input/SmoothScrollEngine.h"
+#include "platform/SerialQueue.h"
 #include "platform/SystemClock.h"
 #include "platform/linux/ThreadFrameClock.h"
 
@@ -176,34 +177,62 @@ void BM_Handle(benchmark::State& state) {
 }
 BENCHMARK(BM_Handle);
 
+// Ticks counted on another thread, for the benchmark's thread to wait for one by one.
+class Ticks {
+public:
+    void tick() {
+        {
+            std::lock_guard guard(mutex_);
+            ++count_;
+        }
+        ticked_.notify_one();
+    }
+    void awaitNext() {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t next = count_ + 1;
+        ticked_.wait(lock, [&] { return count_ >= next; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ticked_;
+    std::uint64_t count_ = 0;
+};
+
+// Waits for one tick per iteration after a first one, answering the allocations made in the
+// whole process meanwhile.
+std::size_t awaitEach(benchmark::State& state, Ticks& ticks) {
+    ticks.awaitNext();
+    const auto allocations = gAllocations.load();
+    for (auto _ : state) ticks.awaitNext();
+    return gAllocations.load() - allocations;
+}
+
 // The threaded frame clock on the real clock, at 1000 frames a second: one iteration is one
 // frame, waited for. Allocations are counted in the whole process (the frame thread and the
 // timer thread that wakes it), from the second frame on.
 void BM_ThreadFrameClockFrame(benchmark::State& state) {
     platform::linux::ThreadFrameClock frames(platform::SystemClock::shared(), 1000.0);
-    std::mutex mutex;
-    std::condition_variable ticked;
-    std::uint64_t count = 0;
-    frames.setFrameCallback([&] {
-        {
-            std::lock_guard guard(mutex);
-            ++count;
-        }
-        ticked.notify_one();
-    });
-    const auto awaitFrame = [&] {
-        std::unique_lock lock(mutex);
-        const std::uint64_t next = count + 1;
-        ticked.wait(lock, [&] { return count >= next; });
-    };
+    Ticks ticks;
+    frames.setFrameCallback([&] { ticks.tick(); });
     frames.start();
-    awaitFrame();
-    const auto allocations = gAllocations.load();
-    for (auto _ : state) awaitFrame();
-    const auto made = gAllocations.load() - allocations;
+    const auto made = awaitEach(state, ticks);
     frames.stop();
     perOperation(state, made);
 }
 BENCHMARK(BM_ThreadFrameClockFrame);
+
+// A repeating timer on a serial queue and the real clock, at 1000 ticks a second, as the zoom
+// frames are paced: one iteration is one tick, waited for. Allocations are counted in the whole
+// process (the queue and the timer thread), from the second tick on.
+void BM_RepeatingTimerTick(benchmark::State& state) {
+    platform::SerialQueue queue("bench.timer", platform::SystemClock::shared());
+    Ticks ticks;
+    auto timer = queue.addTimer(0.001, 0.001, 0, [&] { ticks.tick(); });
+    const auto made = awaitEach(state, ticks);
+    timer.cancel();
+    perOperation(state, made);
+}
+BENCHMARK(BM_RepeatingTimerTick);
 
 }  // namespace

@@ -65,12 +65,13 @@ struct PostHogTracker::Lifetime {
 
 PostHogTracker::PostHogTracker(platform::Clock& clock, platform::UserDefaults& defaults,
                                const platform::Bundle& bundle, platform::HttpClient& http,
-                               platform::StackTrace& stackTrace)
+                               platform::StackTrace& stackTrace, RequestTimeouts timeouts)
     : clock_(clock),
       defaults_(defaults),
       bundle_(bundle),
       http_(http),
       stackTrace_(stackTrace),
+      timeouts_(timeouts),
       lifetime_(std::make_shared<Lifetime>()),
       queue_(std::make_unique<platform::SerialQueue>(std::string(queueLabel), clock)) {
     lifetime_->tracker = this;
@@ -189,6 +190,9 @@ void PostHogTracker::enqueue(const std::string& event, AnalyticsProperties prope
     queued["properties"] = std::move(properties);
     queued["timestamp"] = isoTimestamp(clock_.wallSeconds());
     pendingEvents_.push_back(std::move(queued));
+    dropOldestBeyond(maxUnsentEvents);
+    // The answer of the request under way sends what is queued; no timer is needed till then.
+    if (requestInFlight_) return;
     if (pendingEvents_.size() < flushBatchSize) {
         flushSoon();
     } else {
@@ -215,23 +219,37 @@ void PostHogTracker::flushSoon() {
     flushWorkItem_ = queue_->asyncAfter(flushDelay, [this] { sendPendingEvents(); });
 }
 
+void PostHogTracker::dropOldestBeyond(std::size_t count) {
+    if (pendingEvents_.size() <= count) return;
+    pendingEvents_.erase(
+        pendingEvents_.begin(),
+        pendingEvents_.begin() + static_cast<std::ptrdiff_t>(pendingEvents_.size() - count));
+}
+
+void PostHogTracker::requestEnded() {
+    requestInFlight_ = false;
+    if (pendingEvents_.size() >= flushBatchSize) {
+        sendPendingEvents();
+    } else if (!pendingEvents_.empty()) {
+        flushSoon();
+    }
+}
+
 void PostHogTracker::sendPendingEvents(bool waitForCompletion, double timeout) {
     for (;;) {
         flushWorkItem_.cancel();
         flushWorkItem_ = {};
         if (pendingEvents_.empty()) return;
+        // One request at a time: its answer sends the rest. A report that must leave before the
+        // process ends does not wait behind it.
+        if (requestInFlight_ && !waitForCompletion) return;
 
         const auto batchEnd = pendingEvents_.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                            flushBatchSize, pendingEvents_.size()));
         std::vector<AnalyticsProperties> batch(std::make_move_iterator(pendingEvents_.begin()),
                                                std::make_move_iterator(batchEnd));
         pendingEvents_.erase(pendingEvents_.begin(), batchEnd);
-        if (pendingEvents_.size() > maxQueueSize) {
-            pendingEvents_.erase(
-                pendingEvents_.begin(),
-                pendingEvents_.begin() +
-                    static_cast<std::ptrdiff_t>(pendingEvents_.size() - maxQueueSize));
-        }
+        dropOldestBeyond(maxQueueSize);
 
         AnalyticsProperties elements = AnalyticsProperties::array();
         for (const auto& queued : batch) {
@@ -261,6 +279,8 @@ void PostHogTracker::sendPendingEvents(bool waitForCompletion, double timeout) {
         platform::HttpRequest request;
         request.url = url;
         request.headers = {{"Content-Type", "application/json"}};
+        request.timeout = timeouts_.total;
+        request.connectTimeout = timeouts_.connect;
         try {
             // Text that is not UTF-8 (an exception's message can be anything) is repaired
             // rather than losing the whole batch over it.
@@ -270,11 +290,10 @@ void PostHogTracker::sendPendingEvents(bool waitForCompletion, double timeout) {
         }
 
         if (!waitForCompletion) {
+            requestInFlight_ = true;
             http_.post(std::move(request), nullptr,
                        [lifetime = lifetime_](const platform::HttpResponse&) {
-                           lifetime->post([](PostHogTracker& tracker) {
-                               if (!tracker.pendingEvents_.empty()) tracker.flushSoon();
-                           });
+                           lifetime->post([](PostHogTracker& tracker) { tracker.requestEnded(); });
                        });
             return;
         }

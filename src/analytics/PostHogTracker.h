@@ -23,12 +23,25 @@ struct UncaughtException;
 
 namespace clikora {
 
+// Real time, per request of the analytics client. It runs in the background and nobody waits
+// for it: a server slower than this is treated as down rather than holding a connection open.
+struct PostHogRequestTimeouts {
+    double connect = 5.0;
+    double total = 10.0;
+};
+
 // The client of the PostHog batch endpoint: events are held in memory, sent in batches of at
 // most 20 and lost when the process ends; only the anonymous identifier is stored. Every field
 // below the constants belongs to the client's serial queue. Every public operation returns at
 // once except setup() and the report of an uncaught exception.
+//
+// A bad network costs little: one request at a time (the events queued meanwhile leave when its
+// answer comes), each ended by its time-outs, and at most maxUnsentEvents waiting, the oldest
+// dropped first.
 class PostHogTracker final : public AnalyticsClient, public ProcessWide<PostHogTracker> {
 public:
+    using RequestTimeouts = PostHogRequestTimeouts;
+
     static constexpr std::string_view distinctIDKey = "com.quenlow.Tarrowby.posthog.distinctID";
     static constexpr std::string_view queueLabel = "com.quenlow.Tarrowby.posthog";
     // The "$lib" super-property: names this client.
@@ -38,11 +51,14 @@ public:
     static constexpr std::size_t flushBatchSize = 20;
     static constexpr double flushDelay = 1.0;
     static constexpr double sendTimeout = 1.5;
+    // One batch and the queue kept after a batch is taken: once the oldest are dropped, taking
+    // the next batch leaves exactly maxQueueSize.
+    static constexpr std::size_t maxUnsentEvents = flushBatchSize + maxQueueSize;
 
     // The dependencies must outlive the tracker.
     PostHogTracker(platform::Clock& clock, platform::UserDefaults& defaults,
                    const platform::Bundle& bundle, platform::HttpClient& http,
-                   platform::StackTrace& stackTrace);
+                   platform::StackTrace& stackTrace, RequestTimeouts timeouts = {});
     // Runs what is already queued; answers of requests still under way are then ignored.
     ~PostHogTracker() override;
     PostHogTracker(const PostHogTracker&) = delete;
@@ -92,6 +108,8 @@ private:
     void enqueue(const std::string& event, AnalyticsProperties properties);
     AnalyticsProperties mergedProperties(const AnalyticsProperties& properties) const;
     void flushSoon();
+    void dropOldestBeyond(std::size_t count);
+    void requestEnded();
     void sendPendingEvents(bool waitForCompletion = false, double timeout = sendTimeout);
     void enqueueException(
         const std::string& type, const std::string& value, const AnalyticsProperties& properties,
@@ -104,9 +122,12 @@ private:
     const platform::Bundle& bundle_;
     platform::HttpClient& http_;
     platform::StackTrace& stackTrace_;
+    const RequestTimeouts timeouts_;
 
     std::vector<AnalyticsProperties> pendingEvents_;
     platform::WorkItem flushWorkItem_;
+    // A request sent without waiting whose answer has not come back yet.
+    bool requestInFlight_ = false;
     bool isSetup_ = false;
     bool errorHandlersInstalled_ = false;
     std::string distinctID_;

@@ -1,6 +1,8 @@
 // Exception reports of PostHogTracker: error values, described failures and uncaught exceptions.
 #include <algorithm>
 #include <array>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "analytics/PostHogTracker.h"
@@ -173,10 +175,51 @@ bool isApplicationImage(std::string_view image) {
            image.find(Config::bundleIdentifier) != std::string_view::npos;
 }
 
-AnalyticsProperties frame(std::string filename, std::string function, bool inApp) {
+// --- Paths ------------------------------------------------------------------------------------
+// Folders name the user (a home folder, a mount point), so no path leaves in a report. A path is
+// a word that starts with "/", "~", "./" or "../" and goes on past a slash; words end at white
+// space, quotes, brackets and the separators , ; : =.
+
+constexpr std::string_view kPathPlaceholder = "<path>";
+
+bool endsWord(char c) {
+    return std::string_view(" \t\r\n\v\f\"'`()[]{}<>,;:=").find(c) != std::string_view::npos;
+}
+
+bool isPath(std::string_view word) {
+    if (word.size() < 2 || word.find('/') == std::string_view::npos) return false;
+    return word.front() == '/' || word.front() == '~' || word.starts_with("./") ||
+           word.starts_with("../");
+}
+
+std::string withoutPaths(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (endsWord(text[i])) {
+            result += text[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !endsWord(text[end])) ++end;
+        const std::string_view word = text.substr(i, end - i);
+        result += isPath(word) ? kPathPlaceholder : word;
+        i = end;
+    }
+    return result;
+}
+
+// An image given as a path is named by its file name alone.
+std::string imageName(std::string_view image) {
+    const auto slash = image.rfind('/');
+    if (slash == std::string_view::npos) return std::string(image);
+    return slash + 1 < image.size() ? std::string(image.substr(slash + 1)) : "unknown";
+}
+
+AnalyticsProperties frame(std::string_view filename, std::string_view function, bool inApp) {
     AnalyticsProperties result = AnalyticsProperties::object();
-    result["filename"] = std::move(filename);
-    result["function"] = std::move(function);
+    result["filename"] = imageName(filename);
+    result["function"] = withoutPaths(function);
     result["in_app"] = inApp;
     result["platform"] = "cocoa";
     return result;
@@ -198,9 +241,8 @@ std::string PostHogTracker::exceptionValue(const ReportedError& error) {
 AnalyticsProperties PostHogTracker::parseStackSymbol(std::string_view line) const {
     const std::string text = trimmed(line);
     if (auto parts = stackTrace_.parseLine(text)) {
-        if (parts->image.empty()) return frame("unknown", std::move(parts->symbol), false);
-        const bool inApp = isApplicationImage(parts->image);
-        return frame(std::move(parts->image), std::move(parts->symbol), inApp);
+        if (parts->image.empty()) return frame("unknown", parts->symbol, false);
+        return frame(parts->image, parts->symbol, isApplicationImage(parts->image));
     }
 
     std::vector<std::string_view> pieces;
@@ -216,7 +258,7 @@ AnalyticsProperties PostHogTracker::parseStackSymbol(std::string_view line) cons
         function += ' ';
         function += pieces[i];
     }
-    return frame(std::string(pieces[1]), std::move(function), isApplicationImage(pieces[1]));
+    return frame(pieces[1], function, isApplicationImage(pieces[1]));
 }
 
 void PostHogTracker::captureException(const ReportedError& error, AnalyticsProperties properties,
@@ -264,7 +306,7 @@ void PostHogTracker::enqueueException(const std::string& type, const std::string
     mechanism["handled"] = handled;
     AnalyticsProperties record = AnalyticsProperties::object();
     record["type"] = type;
-    record["value"] = value;
+    record["value"] = withoutPaths(value);
     record["mechanism"] = std::move(mechanism);
 
     std::vector<AnalyticsProperties> frames;

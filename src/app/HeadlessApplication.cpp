@@ -9,6 +9,10 @@ HeadlessApplication::HeadlessApplication(const AppStateDependencies& dependencie
     state_.checkAccessibility(false);
 }
 
+void HeadlessApplication::askForMissingPermission() {
+    if (!state_.accessibilityGranted.get()) state_.checkAccessibility(true);
+}
+
 int HeadlessApplication::finish() {
     dependencies_.interceptor.stop();
     if (!dependencies_.defaults.synchronize()) {

@@ -14,6 +14,10 @@ public:
 
     AppState& state() { return state_; }
 
+    // Without a window there is no permission banner: when the permission is missing, ask for it
+    // once, which on this platform checks again and prints what is missing and how to grant it.
+    void askForMissingPermission();
+
     // Ends interception and waits until the settings are written. The exit status: 0, or 1 when
     // the settings could not be saved, which is printed.
     int finish();

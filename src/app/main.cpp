@@ -13,12 +13,14 @@
 #include "platform/SystemClock.h"
 #include "platform/ThreadRunLoop.h"
 #include "platform/linux/CurlHttpClient.h"
+#include "platform/linux/EvdevEventServices.h"
 #include "platform/linux/FileUserDefaults.h"
 #include "platform/linux/GlibcStackTrace.h"
 #include "platform/linux/InputDeviceAccessibility.h"
 #include "platform/linux/ProcessBundle.h"
 #include "platform/linux/SingleInstanceLock.h"
 #include "platform/linux/StopSignals.h"
+#include "platform/linux/ThreadFrameClock.h"
 #include "platform/linux/XdgLoginItem.h"
 #include "platform/linux/XdgPaths.h"
 #include "platform/sim/MemoryUserDefaults.h"
@@ -33,9 +35,8 @@ using namespace clikora;
 namespace {
 
 // The services the program runs on. CLIKORA_PLATFORM=sim chooses the simulated ones throughout
-// (settings in memory, permission granted); otherwise the real ones where this platform has
-// them. Input events come from the simulated window server either way: there is no real event
-// backend on Linux yet.
+// (settings in memory, permission granted, events from the simulated window server); otherwise
+// the real ones: input events come from the mice through evdev and go out through uinput.
 struct Services {
     bool simulated = false;
     std::unique_ptr<platform::UserDefaults> defaults;
@@ -58,13 +59,27 @@ struct Services {
                     std::string(Config::bundleIdentifier)));
             s.settingsLocation = platform::linux::homeRelative(file->path());
             s.defaults = std::move(file);
-            s.accessibility = std::make_unique<platform::linux::InputDeviceAccessibility>();
+            s.accessibility = std::make_unique<platform::linux::InputDeviceAccessibility>(
+                &platform::StandardOutputConsole::shared());
             s.loginItem = std::make_unique<platform::linux::XdgLoginItem>(
                 platform::linux::XdgLoginItem::defaultAutostartFolder(),
                 std::string(Config::bundleIdentifier), std::string(Config::appName),
                 platform::linux::XdgLoginItem::currentExecutable());
         }
         return s;
+    }
+
+    std::unique_ptr<platform::EventServices> makeEventServices(platform::RunLoop& mainLoop,
+                                                               platform::Clock& clock) const {
+        if (!simulated) {
+            return std::make_unique<platform::linux::EvdevEventServices>(
+                mainLoop, clock, platform::linux::makeSystemEvdevKernel());
+        }
+        auto server = std::make_unique<platform::sim::SimWindowServer>(mainLoop, clock);
+        // A long run must not keep every event, and glides need frames that really tick.
+        server->setRecording(false);
+        server->setFrameClock(std::make_shared<platform::linux::ThreadFrameClock>(clock));
+        return server;
     }
 };
 
@@ -113,10 +128,11 @@ int main() {
     PostHogTracker::setShared(&tracker);
     tracker.setup();
 
-    platform::sim::SimWindowServer windowServer(mainLoop, clock);
-    SmoothScrollEngine engine(windowServer, clock);
+    const std::unique_ptr<platform::EventServices> events =
+        services.makeEventServices(mainLoop, clock);
+    SmoothScrollEngine engine(*events, clock);
     SmoothScrollEngine::setShared(&engine);
-    MouseInterceptor interceptor(windowServer, mainLoop, engine, tracker, clock, console);
+    MouseInterceptor interceptor(*events, mainLoop, engine, tracker, clock, console);
     MouseInterceptor::setShared(&interceptor);
 
     int status = 0;
@@ -125,6 +141,7 @@ int main() {
             AppStateDependencies{*services.defaults, mainLoop, interceptor, tracker,
                                  *services.accessibility, *services.loginItem, console, nullptr});
         console.print(summary(application.state(), bundle, services));
+        application.askForMissingPermission();
 
         // A request that came while loading stops the loop before it runs anything.
         stopSignals.onRequest([&mainLoop] { mainLoop.stop(); });

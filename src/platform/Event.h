@@ -13,6 +13,8 @@ namespace clikora::platform {
 // field; these are the ones the program reads or writes.
 enum class EventField : std::uint32_t {
     buttonNumber = 3,
+    mouseDeltaX = 4,
+    mouseDeltaY = 5,
     keyCode = 9,
     scrollDeltaAxis1 = 11,  // vertical, lines
     scrollDeltaAxis2 = 12,  // horizontal, lines
@@ -30,6 +32,14 @@ enum class EventField : std::uint32_t {
     scrollMomentumPhase = 123,
     gesturePhase = 132,
 };
+
+// Modifier bits of an event's flags.
+namespace eventFlag {
+inline constexpr std::uint64_t shift = 0x20000;
+inline constexpr std::uint64_t control = 0x40000;
+inline constexpr std::uint64_t option = 0x80000;
+inline constexpr std::uint64_t command = 0x100000;
+}  // namespace eventFlag
 
 // One input event as a plain value. Fields live in a small inline table, so copying an event
 // is a fixed-size copy that never allocates: the smooth-scroll engine copies one per frame.

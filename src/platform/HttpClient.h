@@ -11,16 +11,20 @@ namespace clikora::platform {
 
 class Executor;
 
-// A POST request. The timeout is real time: the network does not follow a virtual clock.
+// A POST request. The time-outs are real time: the network does not follow a virtual clock.
 struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // From the start of the request to the end of its answer.
     double timeout = 60.0;
+    // For reaching the server (name lookup, TCP and TLS handshakes); part of `timeout`.
+    double connectTimeout = 30.0;
 };
 
 // How an exchange ended. A status means the server answered (any status, 2xx or not); without
-// one, `error` says why no answer came (refused, timed out, malformed URL, cancelled ...).
+// one, `error` says why no answer came (refused, timed out, malformed URL, an answer too large
+// to keep, cancelled ...).
 struct HttpResponse {
     std::optional<int> status;
     std::string body;

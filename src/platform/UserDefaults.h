@@ -23,8 +23,9 @@ public:
     // `produce` builds it when it is needed, for a read of the key or when the domain is written
     // out, so a burst of changes is built once. The last producer set for a key replaces any
     // earlier one not yet run, and a set() or remove() of the key replaces it. It may run on any
-    // thread after this returns, so it owns what it reads. When it answers none, the key keeps
-    // the value it had. This implementation builds the value at once.
+    // thread after this returns, and more than once (on two threads at a time), so it owns what
+    // it reads and changes nothing. When it answers none, the key keeps the value it had. This
+    // implementation builds the value at once.
     using Producer = std::function<std::optional<PropertyValue>()>;
     virtual void setProduced(std::string_view key, Producer produce) {
         if (auto value = produce()) set(key, std::move(*value));

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "analytics/LoopbackServer.h"
 #include "platform/SerialQueue.h"
@@ -19,6 +21,7 @@ using platform::HttpResponse;
 using platform::linux::CurlHttpClient;
 using testing::LoopbackServer;
 using testing::ReservedPort;
+using testing::UnreachablePort;
 
 // The completions of one request: what they were given and where they ran.
 struct Outcome {
@@ -136,18 +139,122 @@ TEST(CurlHttpClient, RefusesHeadersThatCarryLineBreaks) {
     EXPECT_EQ(server.requests().front().body, "second");
 }
 
-TEST(CurlHttpClient, ARequestWithoutAnAnswerTimesOut) {
+TEST(CurlHttpClient, EachTimeOutEndsARequest) {
     ReservedPort silent(true);
-    Outcome outcome;
+    UnreachablePort unreachable;
+    struct Case {
+        const char* name;
+        std::string url;
+        double timeout;
+        double connectTimeout;
+    };
+    // The time-out that does not apply is far beyond the test's own wait.
+    const Case cases[] = {
+        {"connected, never answered", silent.baseUrl(), 0.2, 600},
+        {"never connected", unreachable.baseUrl(), 600, 0.2},
+    };
     CurlHttpClient client;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome outcome;
+        HttpRequest request = jsonRequest(c.url + "/batch/");
+        request.timeout = c.timeout;
+        request.connectTimeout = c.connectTimeout;
+        client.post(request, nullptr, outcome.completion());
 
-    HttpRequest request = jsonRequest(silent.baseUrl() + "/batch/");
-    request.timeout = 0.2;
+        ASSERT_TRUE(outcome.wait());
+        EXPECT_FALSE(outcome.response->status.has_value());
+        EXPECT_FALSE(outcome.response->error.empty());
+    }
+}
+
+TEST(CurlHttpClient, AnAnswerLargerThanTheLimitEndsItsTransfer) {
+    LoopbackServer server;
+    struct Case {
+        const char* name;
+        std::function<void()> answer;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"at the limit", [&] { server.setBodySize(CurlHttpClient::maxResponseBody); }, true},
+        {"one byte more", [&] { server.setBodySize(CurlHttpClient::maxResponseBody + 1); }, false},
+        {"endless", [&] { server.sendEndlessBodies(); }, false},
+    };
+    CurlHttpClient client;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.answer();
+        Outcome outcome;
+        client.post(jsonRequest(server.baseUrl() + "/batch/"), nullptr, outcome.completion());
+
+        ASSERT_TRUE(outcome.wait());
+        if (c.kept) {
+            EXPECT_EQ(outcome.response->status, 200);
+            EXPECT_EQ(outcome.response->body.size(), CurlHttpClient::maxResponseBody);
+        } else {
+            EXPECT_FALSE(outcome.response->status.has_value());
+            EXPECT_FALSE(outcome.response->error.empty());
+        }
+    }
+    // The connection was closed, not drained: the server stopped sending.
+    EXPECT_TRUE(server.waitForEndlessBodiesToStop());
+}
+
+// How long each sleep of the transfer thread may last, as it is about to sleep.
+struct Sleeps {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::optional<long>> limits;
+
+    CurlHttpClient::SleepObserver observer() {
+        return [this](std::optional<long> limit) {
+            {
+                std::lock_guard guard(mutex);
+                limits.push_back(limit);
+            }
+            changed.notify_all();
+        };
+    }
+
+    // Real time: waits for the thread to go to sleep without a limit, after `after` sleeps.
+    bool waitForUnlimitedSleep(std::size_t after, double seconds = 10.0) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+            return limits.size() > after && !limits.back().has_value();
+        });
+    }
+
+    std::vector<std::optional<long>> all() {
+        std::lock_guard guard(mutex);
+        return limits;
+    }
+};
+
+TEST(CurlHttpClient, SleepsUntilWokenWhileNothingIsUnderWay) {
+    LoopbackServer server;
+    Sleeps sleeps;
+    CurlHttpClient client(sleeps.observer());
+    ASSERT_TRUE(sleeps.waitForUnlimitedSleep(0));
+    const std::size_t idle = sleeps.all().size();
+
+    server.holdResponses();
+    Outcome outcome;
+    HttpRequest request = jsonRequest(server.baseUrl() + "/batch/");
+    request.timeout = 30;
     client.post(request, nullptr, outcome.completion());
-
+    ASSERT_TRUE(server.waitForRequests(1));
+    server.release();
     ASSERT_TRUE(outcome.wait());
-    EXPECT_FALSE(outcome.response->status.has_value());
-    EXPECT_FALSE(outcome.response->error.empty());
+    ASSERT_TRUE(sleeps.waitForUnlimitedSleep(idle));
+
+    // Before the request the thread slept without a limit; while it was under way libcurl's
+    // timers (at most the request's time-out) bounded each sleep; after it, no limit again.
+    const auto limits = sleeps.all();
+    EXPECT_EQ(limits.front(), std::nullopt);
+    for (std::size_t i = idle; i + 1 < limits.size(); ++i) {
+        ASSERT_TRUE(limits[i].has_value()) << i;
+        EXPECT_LE(*limits[i], 30'000) << i;
+    }
 }
 
 TEST(CurlHttpClient, DestroyingTheClientEndsRequestsUnderWay) {

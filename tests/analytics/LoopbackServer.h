@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -64,6 +65,26 @@ public:
         status_ = status;
     }
 
+    // Answers with a body of `size` bytes from now on.
+    void setBodySize(std::size_t size) {
+        std::lock_guard guard(mutex_);
+        body_ = std::string(size, 'x');
+        endless_ = false;
+    }
+
+    // Answers with a body that never ends, sent as long as the client reads it.
+    void sendEndlessBodies() {
+        std::lock_guard guard(mutex_);
+        endless_ = true;
+    }
+
+    // Waits, in real time, until no endless body is being sent any more.
+    bool waitForEndlessBodiesToStop(double seconds = 10.0) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                                 [&] { return endlessSending_ == 0; });
+    }
+
     // Requests arriving from now on wait until release() (or the server's end) to be answered.
     void holdResponses() {
         std::lock_guard guard(mutex_);
@@ -107,7 +128,27 @@ private:
             changed_.wait(lock, [&] { return closing_ || releasedGeneration_ >= generation; });
         }
         response.status = status_;
-        response.set_content("{}", "application/json");
+        if (!endless_) {
+            response.set_content(body_, "application/json");
+            return;
+        }
+        ++endlessSending_;
+        response.set_chunked_content_provider(
+            "application/json",
+            [this, chunk = std::string(64 * 1024, 'x')](std::size_t, httplib::DataSink& sink) {
+                {
+                    std::lock_guard guard(mutex_);
+                    if (closing_) return false;
+                }
+                return sink.write(chunk.data(), chunk.size());
+            },
+            [this](bool) {
+                {
+                    std::lock_guard guard(mutex_);
+                    --endlessSending_;
+                }
+                changed_.notify_all();
+            });
     }
 
     httplib::Server server_;
@@ -117,6 +158,9 @@ private:
     std::condition_variable changed_;
     std::vector<RecordedRequest> requests_;
     int status_ = 200;
+    std::string body_ = "{}";
+    bool endless_ = false;
+    int endlessSending_ = 0;
     bool holding_ = false;
     bool closing_ = false;
     std::uint64_t generation_ = 0;
@@ -143,10 +187,40 @@ public:
     ReservedPort& operator=(const ReservedPort&) = delete;
 
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
+    int fd() const { return fd_; }
 
 private:
     int fd_ = -1;
     int port_ = 0;
+};
+
+// A port on 127.0.0.1 that cannot be reached: its listening socket's queue is full, filled by
+// connections of this test, so the system drops every further attempt to connect.
+class UnreachablePort {
+public:
+    UnreachablePort() : listener_(false) {
+        ::listen(listener_.fd(), 0);
+        for (int& fd : fillers_) {
+            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<std::uint16_t>(listener_.port()));
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+    }
+    ~UnreachablePort() {
+        for (int fd : fillers_) ::close(fd);
+    }
+    UnreachablePort(const UnreachablePort&) = delete;
+    UnreachablePort& operator=(const UnreachablePort&) = delete;
+
+    std::string baseUrl() const { return listener_.baseUrl(); }
+
+private:
+    ReservedPort listener_;
+    int fillers_[2] = {-1, -1};
 };
 
 }  // namespace clikora::testing

@@ -171,6 +171,41 @@ TEST_F(PostHogTrackerReportsTest, NothingIsReportedWhileSwitchedOffAndTheHookIsI
     EXPECT_EQ(stackTrace.installations(), 1);
 }
 
+TEST_F(PostHogTrackerReportsTest, NoPathLeavesInAReport) {
+    startUp();
+    PostHogTracker::setShared(tracker.get());
+    const std::pair<std::string, std::string> cases[] = {
+        {"Could not write /home/alice/.config/autostart/clikora.desktop: Permission denied",
+         "Could not write <path>: Permission denied"},
+        {"cannot open '~/.config/clikora/settings.json' (file:///home/alice/x)",
+         "cannot open '<path>' (file:<path>)"},
+        {"path=./build/x,../y;~alice/z", "path=<path>,<path>;<path>"},
+        {"and/or 5 / 2 GNU/Linux ~5 s", "and/or 5 / 2 GNU/Linux ~5 s"},
+    };
+    for (const auto& [value, sent] : cases) {
+        tracker->captureException(ReportedError{"LoginItemError", value, "general"});
+        tracker->captureException("Described", value);
+    }
+    clock.advance(1);
+    const json reports = batch(2);
+    ASSERT_EQ(reports.size(), 2 * std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(record(reports[2 * i])["value"], cases[i].second);
+        EXPECT_EQ(record(reports[2 * i + 1])["value"], cases[i].second);
+    }
+
+    stackTrace.raise(UncaughtException{
+        "std::filesystem::filesystem_error",
+        "filesystem error: cannot create directory: Permission denied [/home/alice/.config]",
+        {"/home/alice/bin/clikora(+0x99) [0x1]"}});
+    const json fatal = record(batch(3)[0]);
+    EXPECT_EQ(fatal["value"],
+              "filesystem error: cannot create directory: Permission denied [<path>]");
+    for (const auto& request : server.requests()) {
+        EXPECT_EQ(request.body.find("alice"), std::string::npos) << request.body;
+    }
+}
+
 TEST(PostHogTrackerTruncation, CountsUserPerceivedCharacters) {
     const std::string a1023(1023, 'a');
     const std::string combining = "e\xCC\x81";                    // e + U+0301
@@ -230,8 +265,12 @@ TEST(PostHogTrackerStackLines, BecomeFramesInEitherLayout) {
          "clikora::PostHogTracker::flush()+0x1d", true},
         {"/lib/x86_64-linux-gnu/libc.so.6(__libc_start_main+0x85) [0x7f0c2a429e40]", "libc.so.6",
          "__libc_start_main+0x85", false},
-        {"./clikora(+0x1234) [0x55d0c1a2b3c4]", "clikora", "./clikora(+0x1234) [0x55d0c1a2b3c4]",
+        {"./clikora(+0x1234) [0x55d0c1a2b3c4]", "clikora", "<path>(+0x1234) [0x55d0c1a2b3c4]",
          true},
+        // Paths name folders, and with them the user.
+        {"/home/alice/bin/clikora(+0x1234) [0x1]", "clikora", "<path>(+0x1234) [0x1]", true},
+        {"4   /home/alice/lib/libfoo.so   0x05   run + 1", "libfoo.so", "run + 1", false},
+        {"/home/alice/x 9", "unknown", "<path> 9", false},
         {"/opt/com.quenlow.Tarrowby/libhelper.so(run+0x1) [0x1]", "libhelper.so", "run+0x1", false},
         {"[0x7f0c2a429e40]", "unknown", "[0x7f0c2a429e40]", false},
     };

@@ -154,6 +154,64 @@ TEST_F(PostHogTrackerTest, AnAnswerRestartsTheDelayForWhatIsStillQueued) {
     EXPECT_EQ(eventNames(batch(3)), numbered("a", 20, 25));
 }
 
+TEST_F(PostHogTrackerTest, OneRequestAtATimeAndTheOldestUnsentEventsAreDropped) {
+    startUp();
+    server.holdResponses();
+    captureAll(numbered("a", 0, 200));
+    clock.advance(5);
+    // The 20th event sent its batch; the others wait for the answer, with no timer armed.
+    EXPECT_EQ(http.started(), 2u);
+    EXPECT_EQ(eventNames(batch(2)), numbered("a", 0, 20));
+    EXPECT_EQ(clock.pendingTimerCount(), 0u);
+
+    // Of the 180 unsent events the newest 120 were kept; each answer sends the next batch.
+    server.release();
+    for (int k = 0; k < 6; ++k) {
+        settleAnswers();
+        EXPECT_EQ(eventNames(batch(3 + k)), numbered("a", 80 + 20 * k, 100 + 20 * k));
+    }
+    settleAnswers();
+    clock.advance(5);
+    EXPECT_EQ(http.started(), 8u);
+    EXPECT_EQ(http.mostInFlight(), 1u);
+}
+
+TEST_F(PostHogTrackerTest, ARequestThatIsNeverAnsweredEndsAtItsTimeOutAndTheNextFollows) {
+    ReservedPort silent(true);
+    bundle.setInfo("PostHogHost", silent.baseUrl());
+    tracker.reset();
+    tracker = makeTracker({.connect = 0.1, .total = 0.2});
+    tracker->setup();
+    captureAll(numbered("a", 0, 20));
+    clock.advance(5);
+    EXPECT_EQ(http.started(), 1u);
+
+    // Real time: the HTTP client's time-out ends the request.
+    ASSERT_TRUE(http.waitForCompleted(1));
+    clock.settle();
+    const auto requests = http.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(eventNames(json::parse(requests[1].body)["batch"]), numbered("a", 0, 20));
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.connectTimeout, 0.1);
+        EXPECT_EQ(request.timeout, 0.2);
+    }
+    EXPECT_TRUE(http.waitForCompleted(2));
+    EXPECT_EQ(http.mostInFlight(), 1u);
+}
+
+TEST_F(PostHogTrackerTest, NothingIsTimedWhileNothingIsQueued) {
+    startUp();
+    EXPECT_EQ(clock.pendingTimerCount(), 0u);
+    tracker->capture("a");
+    clock.settle();
+    EXPECT_EQ(clock.pendingTimerCount(), 1u);  // the delayed send
+    clock.advance(1);
+    EXPECT_EQ(eventNames(batch(2)), (std::vector<std::string>{"a"}));
+    settleAnswers();
+    EXPECT_EQ(clock.pendingTimerCount(), 0u);
+}
+
 struct Failure {
     const char* name;
     // Breaks the way to the server: given the server, the bundle and a host that refuses.
@@ -202,10 +260,6 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"server error",
                 [](LoopbackServer& server, auto&, const std::string&) { server.setStatus(500); },
                 true, true},
-        // Answered in 60 s at the earliest: the client does not wait for it.
-        Failure{"no answer",
-                [](LoopbackServer& server, auto&, const std::string&) { server.holdResponses(); },
-                true, false},
         Failure{"connection refused",
                 [](LoopbackServer&, platform::sim::MemoryBundle& bundle,
                    const std::string& refusing) { bundle.setInfo("PostHogHost", refusing); },
@@ -242,6 +296,7 @@ TEST_F(PostHogTrackerTest, SwitchingOffDropsTheQueueAndSwitchingOnIdentifiesAgai
     EXPECT_EQ(identified[0]["distinct_id"], id);
 
     // Already on: what is queued leaves at once, with no second "$identify".
+    settleAnswers();
     tracker->capture("x");
     tracker->setAnalyticsEnabled(true);
     clock.settle();

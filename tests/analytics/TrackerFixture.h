@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -19,18 +20,25 @@
 
 namespace clikora::testing {
 
-// The real HTTP client, counting the requests started and the answers handed on, so that a test
-// knows when an answer has reached the tracker.
+// The real HTTP client, keeping the requests started and counting the answers handed on, so
+// that a test knows when an answer has reached the tracker and how many were awaited at once.
 class ObservedHttpClient final : public platform::HttpClient {
 public:
     void post(platform::HttpRequest request, platform::Executor* queue,
               Completion completion) override {
         {
             std::lock_guard guard(mutex_);
-            ++started_;
+            requests_.push_back(request);
+            mostInFlight_ = std::max(mostInFlight_, requests_.size() - ended_);
         }
         inner_.post(std::move(request), queue,
                     [this, completion = std::move(completion)](const platform::HttpResponse& r) {
+                        // Ended before the tracker hears of it, which may start the next one;
+                        // completed once the tracker's queue has the answer.
+                        {
+                            std::lock_guard guard(mutex_);
+                            ++ended_;
+                        }
                         if (completion) completion(r);
                         // Under the lock: the waiting test may end, and this client go, at once.
                         std::lock_guard guard(mutex_);
@@ -42,7 +50,15 @@ public:
 
     std::size_t started() const {
         std::lock_guard guard(mutex_);
-        return started_;
+        return requests_.size();
+    }
+    std::vector<platform::HttpRequest> requests() const {
+        std::lock_guard guard(mutex_);
+        return requests_;
+    }
+    std::size_t mostInFlight() const {
+        std::lock_guard guard(mutex_);
+        return mostInFlight_;
     }
     // Real time: answers come from the network.
     bool waitForCompleted(std::size_t count, double seconds = 10.0) {
@@ -54,8 +70,10 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t started_ = 0;
+    std::vector<platform::HttpRequest> requests_;
+    std::size_t ended_ = 0;
     std::size_t completed_ = 0;
+    std::size_t mostInFlight_ = 0;
     // Last, so that the requests it ends when it goes still find the counters.
     platform::linux::CurlHttpClient inner_;
 };
@@ -134,8 +152,9 @@ protected:
         tracker.reset();
     }
 
-    std::unique_ptr<PostHogTracker> makeTracker() {
-        return std::make_unique<PostHogTracker>(clock, defaults, bundle, http, stackTrace);
+    std::unique_ptr<PostHogTracker> makeTracker(PostHogTracker::RequestTimeouts timeouts = {}) {
+        return std::make_unique<PostHogTracker>(clock, defaults, bundle, http, stackTrace,
+                                                timeouts);
     }
 
     // The "batch" of the n-th request (counted from 1), once it has arrived.

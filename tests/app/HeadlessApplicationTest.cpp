@@ -54,6 +54,18 @@ TEST_F(HeadlessApplicationTest, WithoutThePermissionNothingStartsAndTheFlagIsSto
     EXPECT_TRUE(analytics.eventNames().empty());
 }
 
+TEST_F(HeadlessApplicationTest, AsksForThePermissionOnlyWhenItIsMissing) {
+    storeSettings(true);
+    auto granted = start();
+    granted->askForMissingPermission();
+    EXPECT_EQ(accessibility.promptCount(), 0);
+
+    accessibility.setTrusted(false);
+    auto refused = start();
+    refused->askForMissingPermission();
+    EXPECT_EQ(accessibility.promptCount(), 1);
+}
+
 TEST_F(HeadlessApplicationTest, FinishingStopsInterceptionAndSavesTheSettings) {
     storeSettings(std::nullopt);
     auto application = start();

@@ -225,7 +225,7 @@ TEST(MouseDeviceDriverFactory, HandsEachDriverOnlyItsPartOfTheConfiguration) {
         "steelseries", world.device({{"LocationID", 1}, {"MaxOutputReportSize", 64}}),
         {world.clock}, full));
     ASSERT_TRUE(steel);
-    EXPECT_EQ(steel->pollingRateOptions(), (std::vector<std::int64_t>{125, 1000}));
+    EXPECT_EQ(steel->supportedPollingRateOptions(), (std::vector<std::int64_t>{125, 1000}));
     EXPECT_EQ(steel->dpiOptions(), (std::vector<std::int64_t>{400, 800}));
     EXPECT_EQ(steel->dpiStep(), 50);
     EXPECT_EQ(steel->writePolicy(), MouseDriverWritePolicy::runtimeCapabilities);
@@ -234,7 +234,8 @@ TEST(MouseDeviceDriverFactory, HandsEachDriverOnlyItsPartOfTheConfiguration) {
             "steelseries", world.device({{"LocationID", 1}, {"MaxOutputReportSize", 31}}),
             {world.clock}));
     ASSERT_TRUE(plainSteel);
-    EXPECT_EQ(plainSteel->pollingRateOptions(), (std::vector<std::int64_t>{125, 250, 500, 1000}));
+    EXPECT_EQ(plainSteel->supportedPollingRateOptions(),
+              (std::vector<std::int64_t>{125, 250, 500, 1000}));
     EXPECT_EQ(plainSteel->dpiOptions().size(), 180u);
     EXPECT_EQ(plainSteel->dpiOptions().front(), 100);
     EXPECT_EQ(plainSteel->dpiOptions().back(), 18000);
@@ -243,11 +244,8 @@ TEST(MouseDeviceDriverFactory, HandsEachDriverOnlyItsPartOfTheConfiguration) {
 
 TEST(MouseDeviceDriverFactory, UntilTheProtocolsArriveDriversExchangeNothing) {
     testing::SimHidWorld world;
-    std::vector<std::pair<const char*, Properties>> kinds{
-        {"logitech-hidpp", kLogitech},
-        {"razer-vendor-90", kRazer},
-        {"razer-bluetooth", kBluetooth},
-        {"steelseries", {{"LocationID", 1}, {"MaxOutputReportSize", 64}}}};
+    std::vector<std::pair<const char*, Properties>> kinds{{"logitech-hidpp", kLogitech},
+                                                           {"razer-bluetooth", kBluetooth}};
     for (const auto& [id, properties] : kinds) {
         auto device = world.device(properties);
         auto driver = MouseDeviceDriverFactory::make(id, device, {world.clock});

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/ClockLatch.h"
 #include "platform/PropertyValuePrinter.h"
 #include "platform/sim/VirtualClock.h"
 
@@ -320,6 +322,122 @@ TEST_F(FileUserDefaultsTest, SettingWhatIsStoredWritesNothing) {
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->at("zero").isDouble());
     EXPECT_FALSE(std::signbit(*stored->at("negative zero").asDouble()));
+}
+
+// Builds `value` when run, counting its runs.
+struct CountingProducer {
+    PropertyValue value;
+    std::shared_ptr<std::atomic<int>> runs = std::make_shared<std::atomic<int>>(0);
+
+    UserDefaults::Producer operator()() const {
+        return [value = value, runs = runs]() -> std::optional<PropertyValue> {
+            ++*runs;
+            return value;
+        };
+    }
+};
+
+// A burst of produced values is one change: only the last producer runs, once, when the file is
+// written, and the file holds what set() of that value would have written.
+TEST_F(FileUserDefaultsTest, AProducedValueIsBuiltOnceWhenWrittenAndStoredAsASetOne) {
+    const PropertyValue stats = everyKind().at("nested dictionary");
+    sim::VirtualClock clock;
+    int writes = 0;
+    FileUserDefaults defaults(path_, {[&] { ++writes; }, &clock});
+    std::vector<CountingProducer> producers;
+    for (int i = 0; i < 100; ++i) producers.push_back({stats});
+    for (const auto& producer : producers) defaults.setProduced("stats", producer());
+    clock.advance(FileUserDefaults::kWriteDelay * 0.9);
+    EXPECT_EQ(writes, 0);
+    clock.advance(FileUserDefaults::kWriteDelay * 0.1);
+    EXPECT_EQ(writes, 1);
+    for (std::size_t i = 0; i + 1 < producers.size(); ++i) EXPECT_EQ(*producers[i].runs, 0) << i;
+    EXPECT_EQ(*producers.back().runs, 1);
+    EXPECT_EQ(clock.pendingTimerCount(), 0u);
+
+    const fs::path setPath = directory_ / "set.json";
+    {
+        FileUserDefaults set(setPath);
+        set.set("stats", stats);
+    }
+    EXPECT_EQ(readFile(path_), readFile(setPath));
+
+    // Built, the value is kept: neither a read nor the next write builds it again.
+    EXPECT_EQ(defaults.object("stats"), stats);
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(*producers.back().runs, 1);
+    EXPECT_EQ(writes, 1);
+}
+
+// A read builds a pending value; a later set() or remove() replaces a producer not yet run; a
+// producer that answers none leaves the value as it was.
+TEST_F(FileUserDefaultsTest, ProducedValuesFollowTheLastChangeOfTheirKey) {
+    FileUserDefaults defaults(path_);
+    CountingProducer first{1}, second{2};
+    defaults.setProduced("k", first());
+    defaults.setProduced("k", second());
+    EXPECT_EQ(defaults.integerValue("k"), 2);
+    EXPECT_EQ(*first.runs, 0);
+    EXPECT_EQ(*second.runs, 1);
+
+    defaults.setProduced("k", [] { return std::optional<PropertyValue>(); });
+    EXPECT_EQ(defaults.integerValue("k"), 2);
+
+    CountingProducer replaced{3}, removed{5};
+    defaults.setProduced("k", replaced());
+    defaults.set("k", 4);
+    defaults.setProduced("gone", removed());
+    defaults.remove("gone");
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(*replaced.runs, 0);
+    EXPECT_EQ(*removed.runs, 0);
+    EXPECT_EQ(readValues(path_), (Values{{"k", 4}}));
+}
+
+// A change that comes while a value is being built for the file is newer and wins, and it is
+// not kept waiting for the building. The producer is held until the change is made.
+TEST_F(FileUserDefaultsTest, AChangeWhileAValueIsBuiltWinsOverIt) {
+    struct Case {
+        const char* name;
+        std::function<void(FileUserDefaults&)> change;
+        std::optional<PropertyValue> expected;
+    };
+    const Case cases[] = {
+        {"set", [](FileUserDefaults& d) { d.set("stats", "newer"); }, PropertyValue("newer")},
+        {"remove", [](FileUserDefaults& d) { d.remove("stats"); }, std::nullopt},
+        {"newer producer",
+         [](FileUserDefaults& d) {
+             d.setProduced("stats", [] { return std::optional<PropertyValue>("newer"); });
+         },
+         PropertyValue("newer")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+        sim::VirtualClock clock;
+        test::ClockLatch latch(clock);
+        FileUserDefaults defaults(path_, {{}, &clock});
+        defaults.set("stats", "older");
+        defaults.set("other", 1);
+        ASSERT_TRUE(defaults.synchronize());
+        std::atomic<bool> building = false;
+        defaults.setProduced("stats", [&]() -> std::optional<PropertyValue> {
+            building = true;
+            latch.wait();
+            return PropertyValue("produced");
+        });
+        clock.advance(FileUserDefaults::kWriteDelay);  // the writer now waits in the producer
+        ASSERT_TRUE(building);
+        c.change(defaults);
+        latch.open();
+        clock.settle();
+        EXPECT_EQ(defaults.object("stats"), c.expected);
+        ASSERT_TRUE(defaults.synchronize());
+        Values expected{{"other", 1}};
+        if (c.expected) expected.emplace("stats", *c.expected);
+        EXPECT_EQ(readValues(path_), expected);
+    }
 }
 
 // Holds the writer just before its replacement and runs `hook` there.

@@ -293,5 +293,21 @@ TEST_F(SimWindowServerTest, SessionStateAndFrameClockAsSet) {
     EXPECT_EQ(server.frameClockRequests(), 2);
 }
 
+TEST_F(SimWindowServerTest, WithoutRecordingEventsStillPassTheTapsButNothingIsKept) {
+    install("tap", TapLocation::hid, TapPlacement::headInsert);
+    server.setRecording(false);
+    server.inject(press(1));
+    server.post(TapLocation::hid, press(2));
+    server.postToPid(kFrontPid, press(3));
+    mainLoop.runPending();
+    EXPECT_EQ(log, (std::vector<std::string>{"tap:1", "tap:2"}));
+    EXPECT_TRUE(server.deliveredEvents().empty());
+    EXPECT_TRUE(server.postedEvents().empty());
+
+    server.setRecording(true);
+    server.inject(press(4));
+    EXPECT_EQ(deliveredButtons(), (std::vector<std::int64_t>{4}));
+}
+
 }  // namespace
 }  // namespace clikora::platform::sim

@@ -166,18 +166,53 @@ TEST(XdgLoginItemTest, FailuresCarryNoFullPath) {
     }
 }
 
-TEST(InputDeviceAccessibilityTest, NeedsTheUinputDeviceAndAtLeastOneEventDevice) {
+TEST(InputDeviceAccessibilityTest, NeedsUinputAndEveryMouseAndSaysWhatIsMissing) {
     const fs::path dev = freshFolder("dev");
-    fs::create_directory(dev / "input");
-    InputDeviceAccessibility access(dev / "input", dev / "uinput");
-    EXPECT_FALSE(access.isProcessTrusted(false));  // nothing there
+    std::vector<InputNodeInfo> nodes;
+    const auto node = [&](const std::string& name, bool mouse, bool keyboard) {
+        InputNodeInfo info;
+        info.node = (dev / name).string();
+        info.name = name;
+        info.mouse = mouse;
+        info.keyboard = keyboard;
+        return info;
+    };
+    RecordingConsole console;
+    InputDeviceAccessibility access(&console, dev / "uinput", [&] { return nodes; });
+
+    // Nothing there: uinput is missing. Only asking prints it.
+    EXPECT_FALSE(access.isProcessTrusted(false));
+    EXPECT_TRUE(console.lines().empty());
+    EXPECT_FALSE(access.isProcessTrusted(true));
+    ASSERT_EQ(console.lines().size(), 1u);
+    EXPECT_NE(console.lines()[0].find((dev / "uinput").string() + " is not writable"),
+              std::string::npos);
+    EXPECT_NE(console.lines()[0].find("sudo scripts/install-udev-rules.sh"), std::string::npos);
 
     std::ofstream(dev / "uinput") << "";
-    EXPECT_FALSE(access.isProcessTrusted(false));  // no event device
+    std::ofstream(dev / "event3") << "";
+    nodes = {node("event3", true, false), node("event4", true, false)};
+    EXPECT_FALSE(access.isProcessTrusted(false));
+    EXPECT_EQ(access.missing().find("uinput"), std::string::npos);
+    EXPECT_NE(access.missing().find("event4 (mouse \"event4\") is not readable"),
+              std::string::npos);
+    EXPECT_EQ(access.missing().find("event3"), std::string::npos);
 
-    std::ofstream(dev / "input" / "event0") << "";
-    std::ofstream(dev / "input" / "mice") << "";  // not an event device: not consulted
+    // A touchpad and the program's own device are not the program's to read.
+    auto touchpad = node("event4", true, false);
+    touchpad.touchpad = true;
+    auto own = node("event7", true, false);
+    own.name = std::string(kVirtualDeviceName);
+    nodes = {node("event3", true, false), touchpad, own};
     EXPECT_TRUE(access.isProcessTrusted(true));
+    EXPECT_TRUE(access.missing().empty());
+
+    // Unreadable keyboards do not refuse, but are said.
+    nodes.push_back(node("event2", false, true));
+    const std::size_t before = console.lines().size();
+    EXPECT_TRUE(access.isProcessTrusted(true));
+    ASSERT_EQ(console.lines().size(), before + 1);
+    EXPECT_NE(console.lines().back().find("modifier keys"), std::string::npos);
 }
 
 }  // namespace

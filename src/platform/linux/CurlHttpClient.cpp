@@ -15,9 +15,6 @@ namespace clikora::platform::linux {
 
 namespace {
 
-// Larger answers are cut: no caller needs more, and a hostile server must not fill the memory.
-constexpr std::size_t kMaxResponseBody = 1 << 20;
-
 void initialiseCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -33,9 +30,9 @@ bool isValidHeader(const std::string& name, const std::string& value) {
            !hasBreak(value);
 }
 
-long timeoutMilliseconds(double seconds) {
+long timeoutMilliseconds(double seconds, double fallback) {
     // Zero would mean "no time-out" to libcurl; an unusable value gets the default instead.
-    if (!(seconds > 0) || std::isinf(seconds)) seconds = HttpRequest{}.timeout;
+    if (!(seconds > 0) || std::isinf(seconds)) seconds = fallback;
     const double ms = std::ceil(seconds * 1000.0);
     if (ms >= double(std::numeric_limits<long>::max())) return std::numeric_limits<long>::max();
     return std::max(1L, static_cast<long>(ms));
@@ -56,6 +53,7 @@ struct CurlHttpClient::Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::string responseBody;
+    bool responseTooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     Transfer() = default;
@@ -69,14 +67,19 @@ struct CurlHttpClient::Transfer {
     static std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
         auto* self = static_cast<Transfer*>(user);
         const std::size_t length = size * count;
-        const std::size_t room =
-            kMaxResponseBody - std::min(kMaxResponseBody, self->responseBody.size());
-        self->responseBody.append(data, std::min(length, room));
+        // Ending the transfer, rather than reading on and dropping, keeps a hostile server from
+        // holding the connection and the thread's time for as long as it likes.
+        if (length > maxResponseBody - self->responseBody.size()) {
+            self->responseTooLarge = true;
+            return 0;
+        }
+        self->responseBody.append(data, length);
         return length;
     }
 };
 
-CurlHttpClient::CurlHttpClient() {
+CurlHttpClient::CurlHttpClient(SleepObserver observeSleep)
+    : observeSleep_(std::move(observeSleep)) {
     initialiseCurlOnce();
     multi_ = curl_multi_init();
     if (multi_) thread_ = std::thread([this] { threadMain(); });
@@ -139,9 +142,26 @@ void CurlHttpClient::threadMain() {
         int stillRunning = 0;
         curl_multi_perform(multi, &stillRunning);
         finishTransfers();
-        // Returns early for socket activity, libcurl's own timers, or a wake-up from post().
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        const std::optional<long> limit = sleepLimit();
+        if (observeSleep_) observeSleep_(limit);
+        // Returns for socket activity, libcurl's own timers, or a wake-up from post() or the
+        // destructor. libcurl takes no "for ever"; the longest wait it takes stands in for it.
+        const long milliseconds = std::min<long>(limit.value_or(std::numeric_limits<int>::max()),
+                                                 std::numeric_limits<int>::max());
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(milliseconds), nullptr);
     }
+}
+
+std::optional<long> CurlHttpClient::sleepLimit() const {
+    // With nothing under way there is nothing to time: only a new request may wake the thread.
+    if (running_.empty()) return std::nullopt;
+    // Without a timer of libcurl's (or without an answer) the sockets alone wake the thread.
+    long milliseconds = -1;
+    if (curl_multi_timeout(static_cast<CURLM*>(multi_), &milliseconds) != CURLM_OK ||
+        milliseconds < 0) {
+        return std::nullopt;
+    }
+    return milliseconds;
 }
 
 void CurlHttpClient::startTransfer(std::unique_ptr<Transfer> transfer) {
@@ -180,7 +200,11 @@ void CurlHttpClient::startTransfer(std::unique_ptr<Transfer> transfer) {
     set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size())));
     set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data()));
     set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers));
-    set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMilliseconds(request.timeout)));
+    set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                         timeoutMilliseconds(request.timeout, HttpRequest{}.timeout)));
+    set(curl_easy_setopt(
+        easy, CURLOPT_CONNECTTIMEOUT_MS,
+        timeoutMilliseconds(request.connectTimeout, HttpRequest{}.connectTimeout)));
     set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::writeBody));
     set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get()));
     set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer));
@@ -210,7 +234,10 @@ void CurlHttpClient::finishTransfers() {
         running_.erase(found);
 
         HttpResponse response;
-        if (result == CURLE_OK) {
+        if (transfer->responseTooLarge) {
+            response.error =
+                "The answer is larger than " + std::to_string(maxResponseBody) + " bytes";
+        } else if (result == CURLE_OK) {
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
             response.status = static_cast<int>(status);

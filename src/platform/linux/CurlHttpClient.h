@@ -2,8 +2,10 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -12,11 +14,18 @@
 namespace clikora::platform::linux {
 
 // HTTP over libcurl: one transfer thread drives a multi handle (whose connection cache all
-// requests share), woken when a request arrives. Only http and https are spoken, redirects are
-// not followed and TLS peers are verified.
+// requests share). With no transfer under way the thread sleeps until a request arrives; while
+// one is, it wakes only for its sockets and libcurl's own timers. Only http and https are
+// spoken, redirects are not followed, TLS peers are verified, and an answer larger than
+// maxResponseBody ends its transfer with an error.
 class CurlHttpClient final : public HttpClient {
 public:
-    CurlHttpClient();
+    static constexpr std::size_t maxResponseBody = 1 << 20;
+
+    // Told, on the transfer thread, how long each sleep may last: none means until woken.
+    using SleepObserver = std::function<void(std::optional<long> milliseconds)>;
+
+    explicit CurlHttpClient(SleepObserver observeSleep = {});
     // Ends the requests still under way (their completions report an error) and stops.
     ~CurlHttpClient() override;
     CurlHttpClient(const CurlHttpClient&) = delete;
@@ -29,11 +38,13 @@ private:
     struct Transfer;
 
     void threadMain();
+    std::optional<long> sleepLimit() const;
     void startTransfer(std::unique_ptr<Transfer> transfer);
     void finishTransfers();
     void cancelAll();
     static void complete(std::unique_ptr<Transfer> transfer, HttpResponse response);
 
+    SleepObserver observeSleep_;
     void* multi_ = nullptr;  // CURLM*
     std::mutex mutex_;
     std::deque<std::unique_ptr<Transfer>> incoming_;

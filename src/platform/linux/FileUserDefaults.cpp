@@ -483,7 +483,8 @@ std::optional<fs::path> FileUserDefaults::keepAside(const std::string* copy) {
 }
 
 std::optional<PropertyValue> FileUserDefaults::object(std::string_view key) const {
-    std::lock_guard guard(mutex_);
+    std::unique_lock lock(mutex_);
+    runProducers(lock, &key);
     auto it = values_.find(key);
     if (it == values_.end()) return std::nullopt;
     return it->second;
@@ -496,8 +497,56 @@ void FileUserDefaults::changed() {
     }
 }
 
+void FileUserDefaults::runProducers(std::unique_lock<std::mutex>& lock,
+                                    const std::string_view* key) const {
+    struct Run {
+        decltype(produced_)::iterator entry;
+        std::uint64_t stamp;
+        // A copy: a read of the key meanwhile still finds the producer and builds its value.
+        Producer produce;
+        std::optional<PropertyValue> value;
+    };
+    std::vector<Run> runs;
+    const auto take = [&](decltype(produced_)::iterator entry) {
+        if (entry->second.produce)
+            runs.push_back({entry, entry->second.stamp, entry->second.produce, {}});
+    };
+    if (key) {
+        if (auto entry = produced_.find(*key); entry != produced_.end()) take(entry);
+    } else {
+        for (auto entry = produced_.begin(); entry != produced_.end(); ++entry) take(entry);
+    }
+    if (runs.empty()) return;
+    lock.unlock();
+    for (auto& run : runs) run.value = run.produce();
+    lock.lock();
+    for (auto& run : runs) {
+        // Whatever changed the key while its value was built is newer and stays.
+        if (run.entry->second.stamp != run.stamp) continue;
+        run.entry->second.produce = nullptr;
+        if (run.value) values_.insert_or_assign(run.entry->first, std::move(*run.value));
+    }
+}
+
+void FileUserDefaults::supersedeProducer(std::string_view key) {
+    if (auto entry = produced_.find(key); entry != produced_.end()) {
+        entry->second.produce = nullptr;
+        entry->second.stamp = ++stamp_;
+    }
+}
+
+void FileUserDefaults::setProduced(std::string_view key, Producer produce) {
+    std::lock_guard guard(mutex_);
+    auto entry = produced_.find(key);
+    if (entry == produced_.end()) entry = produced_.emplace(std::string(key), Produced{}).first;
+    entry->second.produce = std::move(produce);
+    entry->second.stamp = ++stamp_;
+    changed();
+}
+
 void FileUserDefaults::set(std::string_view key, PropertyValue value) {
     std::lock_guard guard(mutex_);
+    supersedeProducer(key);
     auto it = values_.find(key);
     if (it != values_.end()) {
         if (it->second.isIdenticalTo(value)) return;
@@ -510,6 +559,7 @@ void FileUserDefaults::set(std::string_view key, PropertyValue value) {
 
 void FileUserDefaults::remove(std::string_view key) {
     std::lock_guard guard(mutex_);
+    supersedeProducer(key);
     if (auto it = values_.find(key); it != values_.end()) {
         values_.erase(it);
         changed();
@@ -530,7 +580,9 @@ bool FileUserDefaults::writePending() {
         scheduledWrite_ = {};
     }
     if (writtenVersion_ == version_) return true;
+    // Changes made while the producers run are written by the next write.
     const auto version = version_;
+    runProducers(lock, nullptr);
     // A copy under the lock, the encoding and the disk outside it: set() never waits for them.
     const Values snapshot = values_;
     lock.unlock();

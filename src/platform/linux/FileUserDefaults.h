@@ -59,6 +59,8 @@ public:
     // Setting a value identical to the stored one is no change and writes nothing.
     void set(std::string_view key, PropertyValue value) override;
     void remove(std::string_view key) override;
+    // The value is built when it is read or written out, never under the lock that set() takes.
+    void setProduced(std::string_view key, Producer produce) override;
     // Writes every change so far now and waits for it, trying again after a failed write.
     bool synchronize() override;
 
@@ -84,6 +86,11 @@ private:
     bool writePending();
     bool writeFile(const std::string& contents);
     void changed();  // with mutex_ held
+    // With mutex_ held through `lock`, which is released while the producers run: runs the
+    // producer pending for `key`, or every pending one when there is no key.
+    void runProducers(std::unique_lock<std::mutex>& lock, const std::string_view* key) const;
+    // With mutex_ held: a set() or remove() of `key` replaces a producer not yet run.
+    void supersedeProducer(std::string_view key);
 
     std::filesystem::path path_;
     Options options_;
@@ -91,7 +98,17 @@ private:
     std::optional<std::filesystem::path> setAside_;
 
     mutable std::mutex mutex_;
-    Values values_;
+    // Mutable: a read builds a pending value.
+    mutable Values values_;
+    struct Produced {
+        Producer produce;  // empty when nothing is pending
+        // Moves at every change of the key, so that a value produced meanwhile is not stored
+        // over a newer one.
+        std::uint64_t stamp = 0;
+    };
+    // Entries stay once made, so that a key produced per click costs no map node per click.
+    mutable std::map<std::string, Produced, std::less<>> produced_;
+    std::uint64_t stamp_ = 0;
     std::uint64_t version_ = 0;
     std::uint64_t writtenVersion_ = 0;
     WorkItem scheduledWrite_;

@@ -6,19 +6,59 @@ namespace clikora::platform::linux {
 
 namespace fs = std::filesystem;
 
-InputDeviceAccessibility::InputDeviceAccessibility(fs::path inputFolder, fs::path uinputDevice)
-    : inputFolder_(std::move(inputFolder)), uinputDevice_(std::move(uinputDevice)) {}
+namespace {
 
-bool InputDeviceAccessibility::isProcessTrusted(bool /*prompt*/) {
-    if (::access(uinputDevice_.c_str(), W_OK) != 0) return false;
-    std::error_code error;
-    bool anyDevice = false;
-    for (const auto& entry : fs::directory_iterator(inputFolder_, error)) {
-        if (entry.path().filename().string().rfind("event", 0) != 0) continue;
-        anyDevice = true;
-        if (::access(entry.path().c_str(), R_OK) != 0) return false;
+constexpr const char* kHowToGrant =
+    "Grant it with: sudo scripts/install-udev-rules.sh, then unplug and replug the mouse "
+    "(or log out and in again).";
+constexpr const char* kHowToGrantKeyboards =
+    "To let them work, allow reading keyboards, e.g. sudo usermod -aG input $USER, then log out "
+    "and in again.";
+
+}  // namespace
+
+InputDeviceAccessibility::InputDeviceAccessibility(Console* console, fs::path uinputDevice,
+                                                   NodeLister listNodes)
+    : console_(console), uinputDevice_(std::move(uinputDevice)), listNodes_(std::move(listNodes)) {
+    if (!listNodes_) {
+        listNodes_ = [] { return makeSystemEvdevKernel()->enumerate(); };
     }
-    return anyDevice && !error;
+}
+
+bool InputDeviceAccessibility::isProcessTrusted(bool prompt) {
+    std::string missing;
+    const auto add = [&](const std::string& what) {
+        missing += missing.empty() ? what : "; " + what;
+    };
+    if (::access(uinputDevice_.c_str(), W_OK) != 0) {
+        add(uinputDevice_.string() + " is not writable");
+    }
+    bool anyKeyboard = false;
+    bool readableKeyboard = false;
+    for (const InputNodeInfo& node : listNodes_()) {
+        const bool readable = ::access(node.node.c_str(), R_OK) == 0;
+        if (isInterceptedMouse(node) && !readable) {
+            add(node.node + " (mouse \"" + node.name + "\") is not readable");
+        } else if (node.keyboard && !isInterceptedMouse(node)) {
+            anyKeyboard = true;
+            readableKeyboard = readableKeyboard || readable;
+        }
+    }
+    const bool trusted = missing.empty();
+    std::string message;
+    if (!trusted) {
+        message = "Input device access missing: " + missing + ". " + kHowToGrant;
+    } else if (anyKeyboard && !readableKeyboard) {
+        message = std::string(
+                      "No keyboard is readable, so the zoom and horizontal scrolling "
+                      "shortcuts see no modifier keys. ") +
+                  kHowToGrantKeyboards;
+    }
+    // Asking is where another platform would show its permission prompt; here the console line
+    // says what the prompt would.
+    if (prompt && console_ && !message.empty()) console_->print(message);
+    lastMessage_ = std::move(message);
+    return trusted;
 }
 
 }  // namespace clikora::platform::linux

@@ -1,23 +1,41 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/Accessibility.h"
+#include "platform/Console.h"
+#include "platform/linux/EvdevKernel.h"
 
 namespace clikora::platform::linux {
 
-// On Linux the permission to watch and alter input is access to the devices: every input event
-// device readable and the uinput device writable. There is no prompt: asking only checks again.
+// On Linux the permission to watch and alter input is access to the devices: the uinput device
+// writable and every mouse's event node readable. Keyboards are read only for the modifier
+// keys; without them the modifier shortcuts see no modifiers, which is said but is no reason to
+// refuse. There is no prompt: asking checks again and prints what is missing and how to grant
+// it.
 class InputDeviceAccessibility final : public Accessibility {
 public:
-    explicit InputDeviceAccessibility(std::filesystem::path inputFolder = "/dev/input",
-                                      std::filesystem::path uinputDevice = "/dev/uinput");
+    using NodeLister = std::function<std::vector<InputNodeInfo>()>;
+
+    // `listNodes` defaults to udev's input event nodes; `console` may be null.
+    explicit InputDeviceAccessibility(Console* console = nullptr,
+                                      std::filesystem::path uinputDevice = "/dev/uinput",
+                                      NodeLister listNodes = nullptr);
 
     bool isProcessTrusted(bool prompt) override;
 
+    // What the last check found missing, as printed; empty when nothing was.
+    const std::string& missing() const { return lastMessage_; }
+
 private:
-    std::filesystem::path inputFolder_;
+    Console* console_;
     std::filesystem::path uinputDevice_;
+    NodeLister listNodes_;
+    std::string lastMessage_;
 };
 
 }  // namespace clikora::platform::linux

@@ -32,17 +32,9 @@ struct PostedEvent {
 };
 
 // An in-process window server. Every event, injected by a test or posted by the program, is
-// routed on the main run loop through the installed taps in the platform's order (HID-level
-// taps, then session, then annotated session; within a location the head-inserted taps, newest
-// first, then the tail-appended ones, oldest first) and then reaches the application that it
-// targets. Before the annotated-session taps an event without a target gets the frontmost
-// application's process. It records what reaches applications and what the program posts.
-//
-// Routing is synchronous when started on the main run loop's thread and posted there from
-// other threads, so tap callbacks always run on that thread. Posts during routing: through a
-// proxy the event is routed and delivered at once, before the current event goes on; at a tap
-// location it is routed after the current event has finished. Tap sources count as added only
-// when added to the server's main run loop.
+// routed through the installed taps by the shared EventRouter and then reaches the application
+// that it targets; an event without a target gets the frontmost application's process. While
+// recording (the default) it keeps what reaches applications and what the program posts.
 class SimWindowServer final : public EventServices {
 public:
     // `mainLoop` and `clock` must outlive the server; taps must not outlive it.
@@ -75,6 +67,8 @@ public:
     std::vector<DeliveredEvent> deliveredEvents() const;
     std::vector<PostedEvent> postedEvents() const;
     void clearRecords();
+    // The lists only grow, so a long-running program turns recording off.
+    void setRecording(bool recording);
 
     // Session state.
     void setModifierFlags(std::uint64_t flags);

@@ -1,0 +1,326 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/linux/EvdevKernel.h"
+
+namespace clikora::testing {
+
+// The kernel and udev as a test scripts them: nodes plugged and unplugged, events queued on a
+// node, key states of keyboards. It records grabs and what goes out through the virtual device.
+// A thread blocked in wait() counts as idle once nothing is left for it to read.
+class ScriptedEvdevKernel final : public platform::linux::EvdevKernel {
+public:
+    using RawEvent = platform::linux::RawEvent;
+    using InputNodeInfo = platform::linux::InputNodeInfo;
+    using DeviceCapabilities = platform::linux::DeviceCapabilities;
+    using ReadStatus = platform::linux::ReadStatus;
+    using KeyStateBits = platform::linux::KeyStateBits;
+
+    // The script's side of the kernel, shared with the backend's handles.
+    struct Shared {
+        struct Node {
+            InputNodeInfo info;
+            DeviceCapabilities capabilities;
+            int handle = 0;
+            bool present = true;
+            bool grabbed = false;
+            int openCount = 0;
+            std::deque<RawEvent> pending;
+            std::set<std::uint16_t> keysDown;
+            KeyStateBits keyState{};
+        };
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::map<std::string, Node> nodes;
+        std::deque<platform::linux::InputNodeChange> changes;
+        bool woken = false;
+        bool waiting = false;
+        std::vector<int> waitHandles;
+        int nextHandle = 100;
+        // The virtual device.
+        bool uinputExists = false;
+        int uinputCreations = 0;
+        DeviceCapabilities uinputCapabilities;
+        std::string uinputName;
+        std::vector<RawEvent> output;
+
+        bool readyLocked() const {
+            if (woken || !changes.empty()) return true;
+            for (const auto& [path, node] : nodes) {
+                if (std::find(waitHandles.begin(), waitHandles.end(), node.handle) ==
+                    waitHandles.end()) {
+                    continue;
+                }
+                if (!node.pending.empty() || !node.present) return true;
+            }
+            return false;
+        }
+    };
+
+    ScriptedEvdevKernel() : shared_(std::make_shared<Shared>()) {}
+
+    // The script
+
+    void plug(const InputNodeInfo& info, DeviceCapabilities capabilities, bool announce) {
+        std::lock_guard guard(shared_->mutex);
+        auto& node = shared_->nodes[info.node];
+        node.info = info;
+        node.capabilities = std::move(capabilities);
+        node.handle = shared_->nextHandle++;
+        node.present = true;
+        node.pending.clear();
+        node.keysDown.clear();
+        if (announce) shared_->changes.push_back({true, info});
+        shared_->changed.notify_all();
+    }
+
+    void unplug(const std::string& path) {
+        std::lock_guard guard(shared_->mutex);
+        auto it = shared_->nodes.find(path);
+        if (it == shared_->nodes.end()) return;
+        it->second.present = false;
+        it->second.grabbed = false;
+        shared_->changes.push_back({false, it->second.info});
+        shared_->changed.notify_all();
+    }
+
+    void send(const std::string& path, std::vector<RawEvent> events) {
+        std::lock_guard guard(shared_->mutex);
+        auto& node = shared_->nodes.at(path);
+        for (const auto& event : events) node.pending.push_back(event);
+        shared_->changed.notify_all();
+    }
+
+    void setKeysDown(const std::string& path, std::initializer_list<std::uint16_t> codes) {
+        std::lock_guard guard(shared_->mutex);
+        auto& keys = shared_->nodes.at(path).keyState;
+        keys.fill(0);
+        for (std::uint16_t code : codes) keys[code / 8] |= std::uint8_t(1u << (code % 8));
+    }
+
+    bool isGrabbed(const std::string& path) {
+        std::lock_guard guard(shared_->mutex);
+        return shared_->nodes.at(path).grabbed;
+    }
+    int openCount(const std::string& path) {
+        std::lock_guard guard(shared_->mutex);
+        return shared_->nodes.at(path).openCount;
+    }
+    std::vector<RawEvent> output() {
+        std::lock_guard guard(shared_->mutex);
+        return shared_->output;
+    }
+    void clearOutput() {
+        std::lock_guard guard(shared_->mutex);
+        shared_->output.clear();
+    }
+    bool uinputExists() {
+        std::lock_guard guard(shared_->mutex);
+        return shared_->uinputExists;
+    }
+    DeviceCapabilities uinputCapabilities() {
+        std::lock_guard guard(shared_->mutex);
+        return shared_->uinputCapabilities;
+    }
+
+    // Waits (on a condition, never by sleeping) until `predicate` holds; false after five real
+    // seconds without it.
+    bool waitUntil(const std::function<bool()>& predicate) {
+        std::unique_lock lock(shared_->mutex);
+        return shared_->changed.wait_for(lock, std::chrono::seconds(5), [&] {
+            lock.unlock();
+            const bool done = predicate();
+            lock.lock();
+            return done;
+        });
+    }
+
+    // The reader thread waits and has nothing to read.
+    bool idle() {
+        std::lock_guard guard(shared_->mutex);
+        return shared_->waiting && !shared_->readyLocked();
+    }
+
+    const std::shared_ptr<Shared>& shared() const { return shared_; }
+
+    // EvdevKernel
+
+    std::vector<InputNodeInfo> enumerate() override {
+        std::lock_guard guard(shared_->mutex);
+        std::vector<InputNodeInfo> nodes;
+        for (const auto& [path, node] : shared_->nodes) {
+            if (node.present) nodes.push_back(node.info);
+        }
+        shared_->changes.clear();
+        return nodes;
+    }
+
+    std::unique_ptr<platform::linux::EvdevMouseNode> openMouse(const std::string& path) override;
+    std::unique_ptr<platform::linux::EvdevKeyboardNode> openKeyboard(
+        const std::string& path) override;
+    std::unique_ptr<platform::linux::UinputDevice> createUinput(
+        const std::string& name, const DeviceCapabilities& capabilities) override;
+
+    bool startMonitor() override { return true; }
+
+    std::optional<platform::linux::InputNodeChange> nextChange() override {
+        std::lock_guard guard(shared_->mutex);
+        if (shared_->changes.empty()) return std::nullopt;
+        auto change = shared_->changes.front();
+        shared_->changes.pop_front();
+        return change;
+    }
+
+    void wait(std::span<const int> handles) override {
+        std::unique_lock lock(shared_->mutex);
+        shared_->waitHandles.assign(handles.begin(), handles.end());
+        shared_->waiting = true;
+        shared_->changed.notify_all();
+        shared_->changed.wait(lock, [&] { return shared_->readyLocked(); });
+        shared_->waiting = false;
+        shared_->woken = false;
+    }
+
+    void wake() override {
+        std::lock_guard guard(shared_->mutex);
+        shared_->woken = true;
+        shared_->changed.notify_all();
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+namespace detail {
+
+class ScriptedMouseNode final : public platform::linux::EvdevMouseNode {
+public:
+    ScriptedMouseNode(std::shared_ptr<ScriptedEvdevKernel::Shared> shared, std::string path)
+        : shared_(std::move(shared)), path_(std::move(path)) {}
+    ~ScriptedMouseNode() override {
+        std::lock_guard guard(shared_->mutex);
+        auto& node = shared_->nodes.at(path_);
+        node.grabbed = false;
+        --node.openCount;
+        shared_->changed.notify_all();
+    }
+
+    int pollHandle() const override {
+        std::lock_guard guard(shared_->mutex);
+        return shared_->nodes.at(path_).handle;
+    }
+    platform::linux::DeviceCapabilities capabilities() const override {
+        std::lock_guard guard(shared_->mutex);
+        return shared_->nodes.at(path_).capabilities;
+    }
+    bool setGrabbed(bool grabbed) override {
+        std::lock_guard guard(shared_->mutex);
+        auto& node = shared_->nodes.at(path_);
+        if (!node.present) return false;
+        node.grabbed = grabbed;
+        shared_->changed.notify_all();
+        return true;
+    }
+    platform::linux::ReadStatus next(platform::linux::RawEvent& event) override {
+        std::lock_guard guard(shared_->mutex);
+        auto& node = shared_->nodes.at(path_);
+        if (!node.present) return platform::linux::ReadStatus::gone;
+        if (node.pending.empty()) return platform::linux::ReadStatus::empty;
+        event = node.pending.front();
+        node.pending.pop_front();
+        if (event.type == 1 /* EV_KEY */) {
+            if (event.value == 0) node.keysDown.erase(event.code);
+            if (event.value == 1) node.keysDown.insert(event.code);
+        }
+        shared_->changed.notify_all();
+        return platform::linux::ReadStatus::event;
+    }
+    bool isKeyDown(std::uint16_t code) const override {
+        std::lock_guard guard(shared_->mutex);
+        return shared_->nodes.at(path_).keysDown.count(code) != 0;
+    }
+
+private:
+    std::shared_ptr<ScriptedEvdevKernel::Shared> shared_;
+    std::string path_;
+};
+
+class ScriptedKeyboardNode final : public platform::linux::EvdevKeyboardNode {
+public:
+    ScriptedKeyboardNode(std::shared_ptr<ScriptedEvdevKernel::Shared> shared, std::string path)
+        : shared_(std::move(shared)), path_(std::move(path)) {}
+    bool readKeyState(platform::linux::KeyStateBits& bits) const override {
+        std::lock_guard guard(shared_->mutex);
+        bits = shared_->nodes.at(path_).keyState;
+        return true;
+    }
+
+private:
+    std::shared_ptr<ScriptedEvdevKernel::Shared> shared_;
+    std::string path_;
+};
+
+class ScriptedUinput final : public platform::linux::UinputDevice {
+public:
+    explicit ScriptedUinput(std::shared_ptr<ScriptedEvdevKernel::Shared> shared)
+        : shared_(std::move(shared)) {}
+    ~ScriptedUinput() override {
+        std::lock_guard guard(shared_->mutex);
+        shared_->uinputExists = false;
+        shared_->changed.notify_all();
+    }
+    bool write(std::span<const platform::linux::RawEvent> events) override {
+        std::lock_guard guard(shared_->mutex);
+        shared_->output.insert(shared_->output.end(), events.begin(), events.end());
+        shared_->changed.notify_all();
+        return true;
+    }
+
+private:
+    std::shared_ptr<ScriptedEvdevKernel::Shared> shared_;
+};
+
+}  // namespace detail
+
+inline std::unique_ptr<platform::linux::EvdevMouseNode> ScriptedEvdevKernel::openMouse(
+    const std::string& path) {
+    std::lock_guard guard(shared_->mutex);
+    auto it = shared_->nodes.find(path);
+    if (it == shared_->nodes.end() || !it->second.present) return nullptr;
+    ++it->second.openCount;
+    return std::make_unique<detail::ScriptedMouseNode>(shared_, path);
+}
+
+inline std::unique_ptr<platform::linux::EvdevKeyboardNode> ScriptedEvdevKernel::openKeyboard(
+    const std::string& path) {
+    std::lock_guard guard(shared_->mutex);
+    auto it = shared_->nodes.find(path);
+    if (it == shared_->nodes.end() || !it->second.present) return nullptr;
+    return std::make_unique<detail::ScriptedKeyboardNode>(shared_, path);
+}
+
+inline std::unique_ptr<platform::linux::UinputDevice> ScriptedEvdevKernel::createUinput(
+    const std::string& name, const DeviceCapabilities& capabilities) {
+    std::lock_guard guard(shared_->mutex);
+    shared_->uinputExists = true;
+    ++shared_->uinputCreations;
+    shared_->uinputCapabilities = capabilities;
+    shared_->uinputName = name;
+    shared_->changed.notify_all();
+    return std::make_unique<detail::ScriptedUinput>(shared_);
+}
+
+}  // namespace clikora::testing
