@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the udev rule that lets the logged-in user read mice and write /dev/uinput, then
-# applies it to the devices present. Run with sudo: sudo scripts/install-udev-rules.sh
+# Installs the udev rules that let the logged-in user read mice and write /dev/uinput, and talk to
+# the catalog's mice through hidraw, then applies them to the devices present. Run with sudo: sudo scripts/install-udev-rules.sh
 set -euo pipefail
 
 if [[ ${EUID} -ne 0 ]]; then
@@ -9,14 +9,14 @@ if [[ ${EUID} -ne 0 ]]; then
 fi
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-rule="${here}/resources/udev/70-clikora.rules"
-target=/etc/udev/rules.d/70-clikora.rules
-
-install -m 0644 "${rule}" "${target}"
-echo "Installed ${target}"
+for name in 70-clikora.rules 70-clikora-hidraw.rules; do
+  install -m 0644 "${here}/resources/udev/${name}" "/etc/udev/rules.d/${name}"
+  echo "Installed /etc/udev/rules.d/${name}"
+done
 
 modprobe uinput 2>/dev/null || echo "Could not load the uinput module now; it loads on first use." >&2
 udevadm control --reload-rules
 udevadm trigger --action=change --subsystem-match=misc --sysname-match=uinput
 udevadm trigger --action=change --subsystem-match=input
+udevadm trigger --action=change --subsystem-match=hidraw
 echo "Applied to the devices present. If clikora still reports missing access, log out and in again."

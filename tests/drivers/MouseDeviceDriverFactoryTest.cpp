@@ -245,7 +245,7 @@ TEST(MouseDeviceDriverFactory, HandsEachDriverOnlyItsPartOfTheConfiguration) {
 TEST(MouseDeviceDriverFactory, UntilTheProtocolsArriveDriversExchangeNothing) {
     testing::SimHidWorld world;
     std::vector<std::pair<const char*, Properties>> kinds{{"logitech-hidpp", kLogitech},
-                                                           {"razer-bluetooth", kBluetooth}};
+                                                          {"razer-bluetooth", kBluetooth}};
     for (const auto& [id, properties] : kinds) {
         auto device = world.device(properties);
         auto driver = MouseDeviceDriverFactory::make(id, device, {world.clock});

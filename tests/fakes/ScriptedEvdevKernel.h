@@ -44,6 +44,8 @@ public:
 
         std::mutex mutex;
         std::condition_variable changed;
+        // Counts notifications, so that a waiter that looked with the mutex released misses none.
+        std::uint64_t notifications = 0;
         std::map<std::string, Node> nodes;
         std::deque<platform::linux::InputNodeChange> changes;
         bool woken = false;
@@ -52,10 +54,17 @@ public:
         int nextHandle = 100;
         // The virtual device.
         bool uinputExists = false;
+        // Creating it fails, as without access to /dev/uinput.
+        bool uinputFails = false;
         int uinputCreations = 0;
         DeviceCapabilities uinputCapabilities;
         std::string uinputName;
         std::vector<RawEvent> output;
+
+        void notifyLocked() {
+            ++notifications;
+            changed.notify_all();
+        }
 
         bool readyLocked() const {
             if (woken || !changes.empty()) return true;
@@ -84,7 +93,7 @@ public:
         node.pending.clear();
         node.keysDown.clear();
         if (announce) shared_->changes.push_back({true, info});
-        shared_->changed.notify_all();
+        shared_->notifyLocked();
     }
 
     void unplug(const std::string& path) {
@@ -94,14 +103,14 @@ public:
         it->second.present = false;
         it->second.grabbed = false;
         shared_->changes.push_back({false, it->second.info});
-        shared_->changed.notify_all();
+        shared_->notifyLocked();
     }
 
     void send(const std::string& path, std::vector<RawEvent> events) {
         std::lock_guard guard(shared_->mutex);
         auto& node = shared_->nodes.at(path);
         for (const auto& event : events) node.pending.push_back(event);
-        shared_->changed.notify_all();
+        shared_->notifyLocked();
     }
 
     void setKeysDown(const std::string& path, std::initializer_list<std::uint16_t> codes) {
@@ -139,13 +148,19 @@ public:
     // Waits (on a condition, never by sleeping) until `predicate` holds; false after five real
     // seconds without it.
     bool waitUntil(const std::function<bool()>& predicate) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         std::unique_lock lock(shared_->mutex);
-        return shared_->changed.wait_for(lock, std::chrono::seconds(5), [&] {
+        for (;;) {
+            const std::uint64_t seen = shared_->notifications;
             lock.unlock();
             const bool done = predicate();
             lock.lock();
-            return done;
-        });
+            if (done) return true;
+            if (!shared_->changed.wait_until(lock, deadline,
+                                             [&] { return shared_->notifications != seen; })) {
+                return false;
+            }
+        }
     }
 
     // The reader thread waits and has nothing to read.
@@ -188,7 +203,7 @@ public:
         std::unique_lock lock(shared_->mutex);
         shared_->waitHandles.assign(handles.begin(), handles.end());
         shared_->waiting = true;
-        shared_->changed.notify_all();
+        shared_->notifyLocked();
         shared_->changed.wait(lock, [&] { return shared_->readyLocked(); });
         shared_->waiting = false;
         shared_->woken = false;
@@ -197,7 +212,7 @@ public:
     void wake() override {
         std::lock_guard guard(shared_->mutex);
         shared_->woken = true;
-        shared_->changed.notify_all();
+        shared_->notifyLocked();
     }
 
 private:
@@ -215,7 +230,7 @@ public:
         auto& node = shared_->nodes.at(path_);
         node.grabbed = false;
         --node.openCount;
-        shared_->changed.notify_all();
+        shared_->notifyLocked();
     }
 
     int pollHandle() const override {
@@ -231,7 +246,7 @@ public:
         auto& node = shared_->nodes.at(path_);
         if (!node.present) return false;
         node.grabbed = grabbed;
-        shared_->changed.notify_all();
+        shared_->notifyLocked();
         return true;
     }
     platform::linux::ReadStatus next(platform::linux::RawEvent& event) override {
@@ -245,7 +260,7 @@ public:
             if (event.value == 0) node.keysDown.erase(event.code);
             if (event.value == 1) node.keysDown.insert(event.code);
         }
-        shared_->changed.notify_all();
+        shared_->notifyLocked();
         return platform::linux::ReadStatus::event;
     }
     bool isKeyDown(std::uint16_t code) const override {
@@ -280,12 +295,12 @@ public:
     ~ScriptedUinput() override {
         std::lock_guard guard(shared_->mutex);
         shared_->uinputExists = false;
-        shared_->changed.notify_all();
+        shared_->notifyLocked();
     }
     bool write(std::span<const platform::linux::RawEvent> events) override {
         std::lock_guard guard(shared_->mutex);
         shared_->output.insert(shared_->output.end(), events.begin(), events.end());
-        shared_->changed.notify_all();
+        shared_->notifyLocked();
         return true;
     }
 
@@ -315,11 +330,12 @@ inline std::unique_ptr<platform::linux::EvdevKeyboardNode> ScriptedEvdevKernel::
 inline std::unique_ptr<platform::linux::UinputDevice> ScriptedEvdevKernel::createUinput(
     const std::string& name, const DeviceCapabilities& capabilities) {
     std::lock_guard guard(shared_->mutex);
+    if (shared_->uinputFails) return nullptr;
     shared_->uinputExists = true;
     ++shared_->uinputCreations;
     shared_->uinputCapabilities = capabilities;
     shared_->uinputName = name;
-    shared_->changed.notify_all();
+    shared_->notifyLocked();
     return std::make_unique<detail::ScriptedUinput>(shared_);
 }
 

@@ -144,6 +144,38 @@ TEST_F(EvdevEventServicesTest, GrabsWhileAnEnabledFilterTapWantsButtons) {
     EXPECT_FALSE(kernel->uinputExists());
 }
 
+TEST_F(EvdevEventServicesTest, NoMouseIsGrabbedWhileThereIsNoVirtualDeviceToPassItsEventsOn) {
+    {
+        std::lock_guard guard(shared->mutex);
+        shared->uinputFails = true;
+    }
+    Probe& probe = install();
+    EXPECT_FALSE(grabbed(kMouse));
+    click(kMouse, BTN_LEFT);
+    EXPECT_TRUE(probe.seen.empty());
+
+    {
+        std::lock_guard guard(shared->mutex);
+        shared->uinputFails = false;
+    }
+    click(kMouse, BTN_LEFT);
+    EXPECT_TRUE(grabbed(kMouse));
+    EXPECT_TRUE(kernel->uinputExists());
+
+    // A mouse with a button the virtual device lacks makes it anew, and that fails.
+    {
+        std::lock_guard guard(shared->mutex);
+        shared->uinputFails = true;
+    }
+    DeviceCapabilities capabilities = mouseCapabilities();
+    capabilities.keys.push_back(BTN_FORWARD);
+    kernel->plug(mouseInfo(kSecondMouse, "Other Mouse"), capabilities, true);
+    settle();
+    EXPECT_FALSE(kernel->uinputExists());
+    EXPECT_FALSE(grabbed(kMouse));
+    EXPECT_FALSE(grabbed(kSecondMouse));
+}
+
 TEST_F(EvdevEventServicesTest, ATapForOtherEventsOnlyDoesNotGrab) {
     install(TapOptions::filter, eventMaskBit(EventType::flagsChanged));
     EXPECT_FALSE(grabbed(kMouse));
@@ -211,7 +243,7 @@ TEST_F(EvdevEventServicesTest, AMouseUnpluggedWhileAButtonIsHeldGetsItsRelease) 
     EXPECT_EQ(kernel->openCount(kMouse), 0);
 }
 
-TEST_F(EvdevEventServicesTest, OwnVirtualDeviceTouchpadsAndTabletsAreLeftAlone) {
+TEST_F(EvdevEventServicesTest, OwnVirtualDeviceTouchpadsTabletsAndAbsolutePointersAreLeftAlone) {
     install();
     auto own = mouseInfo("/dev/input/event20", std::string(EvdevEventServices::virtualDeviceName));
     auto touchpad = mouseInfo("/dev/input/event21", "Pad");
@@ -223,6 +255,13 @@ TEST_F(EvdevEventServicesTest, OwnVirtualDeviceTouchpadsAndTabletsAreLeftAlone) 
         settle();
         EXPECT_EQ(kernel->openCount(info.node), 0) << info.name;
     }
+    // A virtual machine's pointer: udev calls it a mouse, but it reports where it is.
+    DeviceCapabilities absolute = mouseCapabilities();
+    absolute.absolutePosition = true;
+    kernel->plug(mouseInfo("/dev/input/event23", "VM Pointer"), absolute, true);
+    settle();
+    EXPECT_FALSE(grabbed("/dev/input/event23"));
+    EXPECT_EQ(kernel->openCount("/dev/input/event23"), 0);
 }
 
 TEST_F(EvdevEventServicesTest, AMouseWithAButtonHeldIsGrabbedOnceItIsReleased) {
@@ -236,6 +275,38 @@ TEST_F(EvdevEventServicesTest, AMouseWithAButtonHeldIsGrabbedOnceItIsReleased) {
     EXPECT_TRUE(grabbed(kMouse));
     EXPECT_TRUE(probe.seen.empty());
     EXPECT_TRUE(output().empty());
+}
+
+// Mice with keys of their own (volume, macros) pass them straight through while grabbed.
+DeviceCapabilities mouseWithAKey() {
+    DeviceCapabilities capabilities = mouseCapabilities();
+    capabilities.keys.push_back(KEY_VOLUMEUP);
+    return capabilities;
+}
+
+TEST_F(EvdevEventServicesTest, AMouseWithAKeyHeldIsGrabbedOnceItIsReleased) {
+    kernel->plug(mouseInfo(kSecondMouse, "Keyed Mouse"), mouseWithAKey(), true);
+    settle();
+    kernel->send(kSecondMouse, {{EV_KEY, KEY_VOLUMEUP, 1}, kSyn});
+    install();
+    EXPECT_FALSE(grabbed(kSecondMouse));
+    kernel->send(kSecondMouse, {{EV_KEY, KEY_VOLUMEUP, 0}, kSyn});
+    settle();
+    EXPECT_TRUE(grabbed(kSecondMouse));
+    EXPECT_TRUE(output().empty());
+}
+
+TEST_F(EvdevEventServicesTest, AMouseUnpluggedWhileAKeyIsHeldGetsItsRelease) {
+    install();
+    kernel->plug(mouseInfo(kSecondMouse, "Keyed Mouse"), mouseWithAKey(), true);
+    settle();
+    ASSERT_TRUE(grabbed(kSecondMouse));
+    kernel->send(kSecondMouse, {{EV_KEY, KEY_VOLUMEUP, 1}, kSyn});
+    settle();
+    kernel->unplug(kSecondMouse);
+    settle();
+    EXPECT_EQ(output(), (std::vector<RawEvent>{
+                            {EV_KEY, KEY_VOLUMEUP, 1}, kSyn, {EV_KEY, KEY_VOLUMEUP, 0}, kSyn}));
 }
 
 TEST_F(EvdevEventServicesTest, ScrollEventsCarryTheKeyboardsModifiers) {

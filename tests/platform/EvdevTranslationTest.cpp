@@ -152,17 +152,51 @@ TEST(EvdevTranslation, UnknownCodesPassThroughUnchanged) {
     EXPECT_EQ(reader.events().size(), 1u);
 }
 
-TEST(EvdevTranslation, ADroppedBufferDiscardsThePartFrameAndTheResyncGivesTheState) {
-    FrameReader reader(false, false);
-    frameEvents(reader, {{EV_KEY, BTN_LEFT, 1}, kSyn});
-    reader.add({EV_REL, REL_X, 4});
-    reader.add({EV_KEY, BTN_RIGHT, 1});
-    reader.add({EV_SYN, SYN_DROPPED, 0});
-    // libevdev's resync: the left button came up meanwhile.
-    const auto events = frameEvents(reader, {{EV_KEY, BTN_LEFT, 0}, kSyn});
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type(), EventType::leftMouseUp);
-    EXPECT_EQ(reader.heldButtons(), 0u);
+// libevdev's resync after a dropped buffer reports the keys that differ from the last event it
+// handed out, not from the last whole frame: buttons of the torn frame stay, its motion goes.
+TEST(EvdevTranslation, ADroppedBufferDropsThePartFramesMotionAndKeepsItsButtonsForTheResync) {
+    struct Case {
+        const char* name;
+        std::vector<RawEvent> partFrame;
+        std::vector<RawEvent> afterwards;
+        std::vector<EventType> events;
+        std::uint64_t held;
+        std::vector<RawEvent> passThrough;
+    };
+    const std::vector<Case> cases = {
+        {"the left button came up meanwhile, the right one is still down",
+         {{EV_REL, REL_X, 4}, {EV_KEY, BTN_RIGHT, 1}},
+         {{EV_KEY, BTN_LEFT, 0}, kSyn},
+         {EventType::rightMouseDown, EventType::leftMouseUp},
+         buttonBit(1),
+         {}},
+        {"the release was read before the drop, so the resync has nothing to say",
+         {{EV_KEY, BTN_LEFT, 0}, {EV_KEY, KEY_A, 0}, {EV_MSC, MSC_SCAN, 7}, {EV_REL, REL_X, 4}},
+         {{EV_REL, REL_Y, 2}, kSyn},
+         {EventType::leftMouseDragged, EventType::leftMouseUp},
+         0,
+         {{EV_KEY, KEY_A, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameReader reader(false, false);
+        frameEvents(reader, {{EV_KEY, BTN_LEFT, 1}, kSyn});
+        for (const RawEvent& event : c.partFrame) reader.add(event);
+        reader.add({EV_SYN, SYN_DROPPED, 0});
+        const auto events = frameEvents(reader, c.afterwards);
+        std::vector<EventType> types;
+        for (const Event& event : events) types.push_back(event.type());
+        EXPECT_EQ(types, c.events);
+        for (const Event& event : events) {
+            if (event.type() == EventType::leftMouseDragged) {
+                EXPECT_EQ(event.integerValue(EventField::mouseDeltaX), 0);
+                EXPECT_EQ(event.integerValue(EventField::mouseDeltaY), 2);
+            }
+        }
+        EXPECT_EQ(reader.heldButtons(), c.held);
+        EXPECT_EQ(std::vector<RawEvent>(reader.passThrough().begin(), reader.passThrough().end()),
+                  c.passThrough);
+    }
 }
 
 TEST(EvdevTranslation, PixelScrollsCarryTheRemainderOverAGlide) {

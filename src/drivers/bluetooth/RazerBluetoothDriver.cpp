@@ -1,5 +1,7 @@
 #include "drivers/bluetooth/RazerBluetoothDriver.h"
 
+#include "drivers/bluetooth/BluetoothBatteryTransport.h"
+
 namespace clikora {
 
 std::shared_ptr<RazerBluetoothDriver> RazerBluetoothDriver::make(
@@ -17,19 +19,49 @@ std::shared_ptr<RazerBluetoothDriver> RazerBluetoothDriver::make(
 }
 
 RazerBluetoothDriver::RazerBluetoothDriver(std::int64_t locationID, std::string productName,
-                                           std::optional<Uuid> peripheralIdentifier)
+                                           std::optional<Uuid> peripheralIdentifier,
+                                           BluetoothBatteryTransport* transport)
     : locationID_(locationID),
       productName_(std::move(productName)),
-      peripheralIdentifier_(peripheralIdentifier) {}
+      peripheralIdentifier_(peripheralIdentifier),
+      transport_(transport) {}
+
+BluetoothBatteryTransport* RazerBluetoothDriver::transport() const {
+    return transport_ ? transport_ : BluetoothBatteryTransport::installed();
+}
 
 bool RazerBluetoothDriver::represents(const platform::HidDevice& device) const {
     return device.integerProperty("LocationID") == locationID_;
 }
 
-// The vendor GATT service is reached through the Bluetooth LE transport, which comes with the
-// Bluetooth driver; until then nothing is read.
-MouseDriverMetrics RazerBluetoothDriver::readMetrics(MouseDriverMetricFields) {
-    return {};
+bool RazerBluetoothDriver::canChangeDPI() const {
+    auto* bluetooth = transport();
+    return bluetooth && bluetooth->hasValidatedDPI(peripheralIdentifier_, productName_);
+}
+
+std::shared_ptr<ProbeLog> RazerBluetoothDriver::probeLog() const {
+    auto* bluetooth = transport();
+    return bluetooth ? bluetooth->probeLog() : nullptr;
+}
+
+MouseDriverMetrics RazerBluetoothDriver::readMetrics(MouseDriverMetricFields fields) {
+    auto* bluetooth = transport();
+    if (!bluetooth) return {};
+    const auto result = bluetooth->readMetrics(peripheralIdentifier_, productName_, fields, true);
+    MouseDriverMetrics metrics;
+    if (!result) return metrics;
+    if (fields.contains(MouseDriverMetricFields::battery))
+        metrics.batteryPercent = result->batteryPercent;
+    if (fields.contains(MouseDriverMetricFields::dpi)) metrics.dpi = result->dpi;
+    if (fields.contains(MouseDriverMetricFields::capabilities) && !result->dpiOptions.empty()) {
+        metrics.dpiOptions = result->dpiOptions;
+    }
+    return metrics;
+}
+
+bool RazerBluetoothDriver::setDPI(std::int64_t dpi, const std::vector<std::int64_t>& options) {
+    auto* bluetooth = transport();
+    return bluetooth && bluetooth->setDPI(dpi, options, peripheralIdentifier_, productName_);
 }
 
 }  // namespace clikora

@@ -195,6 +195,11 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
             uinput.reset();
         }
         uinput = kernel->createUinput(std::string(virtualDeviceName), wanted);
+        if (!uinput) {
+            // Nothing would pass a grab on.
+            for (Mouse& mouse : mice) ungrab(mouse);
+            return;
+        }
         uinputCapabilities = std::move(wanted);
         writer = FrameWriter(has(uinputCapabilities.relativeAxes, REL_WHEEL_HI_RES),
                              has(uinputCapabilities.relativeAxes, REL_HWHEEL_HI_RES));
@@ -308,7 +313,13 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
 
     void tryGrab(Mouse& mouse) {
         if (mouse.grabbed) return;
-        for (std::uint16_t code : buttonCodes()) {
+        {
+            // Without the virtual device a grabbed mouse would be dead.
+            std::lock_guard guard(outputMutex);
+            if (!uinput) return;
+        }
+        // Keys too: a key passed through would come up where it never went down.
+        for (std::uint16_t code : mouse.capabilities.keys) {
             if (mouse.node->isKeyDown(code)) return;
         }
         mouse.grabbed = mouse.node->setGrabbed(true);
@@ -330,6 +341,8 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
             auto node = kernel->openMouse(info.node);
             if (!node) return;
             DeviceCapabilities capabilities = node->capabilities();
+            // The virtual device moves relatively: grabbed, such a pointer would not move at all.
+            if (capabilities.absolutePosition) return;
             FrameReader frameReader = readerFor(capabilities);
             mice.push_back(
                 Mouse{info, std::move(node), std::move(capabilities), frameReader, false});
@@ -354,9 +367,14 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
         auto it = std::find_if(mice.begin(), mice.end(),
                                [&](const Mouse& mouse) { return mouse.info.node == node; });
         if (it == mice.end()) return;
-        // Its buttons will never come up by themselves.
-        const std::uint64_t held = it->reader.heldButtons();
-        if (it->grabbed && held != 0) {
+        if (it->grabbed) releaseWhatItHolds(*it);
+        mice.erase(it);
+    }
+
+    // The buttons and the keys of a leaving mouse will never come up by themselves.
+    void releaseWhatItHolds(const Mouse& mouse) {
+        const std::uint64_t held = mouse.reader.heldButtons();
+        if (held != 0) {
             std::array<Event, 64> releases;
             std::size_t count = 0;
             for (std::int64_t number = 0; number < 64; ++number) {
@@ -367,7 +385,14 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
             }
             enqueue(std::span<const Event>(releases.data(), count), false);
         }
-        mice.erase(it);
+        // Keys went straight through, so their releases do too.
+        std::vector<RawEvent> keyReleases;
+        for (std::uint16_t code : mouse.capabilities.keys) {
+            if (!buttonNumberForCode(code) && mouse.node->isKeyDown(code)) {
+                keyReleases.push_back(RawEvent{EV_KEY, code, 0});
+            }
+        }
+        if (!keyReleases.empty()) writePassThrough(keyReleases);
     }
 
     // False when the mouse has gone.

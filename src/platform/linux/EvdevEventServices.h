@@ -12,14 +12,15 @@
 namespace clikora::platform::linux {
 
 // The event services on evdev and uinput, below the display server. Mice (udev's
-// ID_INPUT_MOUSE, not touchpads, tablets or the virtual device) are found at start and followed
-// as they come and go. While an enabled filter tap wants mouse buttons or the wheel, every mouse
-// is grabbed and its events pass the taps; what passes goes out through one virtual device with
-// the union of the mice's buttons and axes. With no such tap left every grab ends at once and
-// every button the virtual device still holds is released; a button held on a mouse that leaves
-// during a grab gets its release too. A mouse is grabbed only once none of its buttons is held,
-// so no press that the system saw loses its release. Listen-only taps see the events of mice
-// read without a grab.
+// ID_INPUT_MOUSE, not touchpads, tablets, pointers with an absolute position or the virtual
+// device) are found at start and followed as they come and go. While an enabled filter tap wants
+// mouse buttons or the wheel, every mouse is grabbed and its events pass the taps; what passes goes
+// out through one virtual device with the union of the mice's buttons and axes. With no such tap
+// left every grab ends at once and every button the virtual device still holds is released; a
+// button or key held on a mouse that leaves during a grab gets its release too. A mouse is grabbed
+// only once none of its buttons and keys is held, so no press that the system saw loses its
+// release, and only while the virtual device exists (without access to uinput the mice stay the
+// system's). Listen-only taps see the events of mice read without a grab.
 //
 // There is no per-process delivery (a post to a process goes out through the virtual device) and
 // no frontmost application. Zoom gestures become Ctrl + wheel steps. Modifier flags are the

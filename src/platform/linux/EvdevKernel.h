@@ -43,6 +43,8 @@ inline bool isInterceptedMouse(const InputNodeInfo& info) {
 struct DeviceCapabilities {
     std::vector<std::uint16_t> keys;
     std::vector<std::uint16_t> relativeAxes;
+    // An absolute position (ABS_X or ABS_Y), as the pointers of virtual machines report it.
+    bool absolutePosition = false;
     bool operator==(const DeviceCapabilities&) const = default;
 };
 

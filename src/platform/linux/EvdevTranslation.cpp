@@ -61,10 +61,6 @@ std::optional<std::uint16_t> codeForButtonNumber(std::int64_t number) {
     return kButtonCodes[static_cast<std::size_t>(number)];
 }
 
-std::span<const std::uint16_t> buttonCodes() {
-    return kButtonCodes;
-}
-
 EventType buttonEventType(std::int64_t number, bool down) {
     if (number == 0) return down ? EventType::leftMouseDown : EventType::leftMouseUp;
     if (number == 1) return down ? EventType::rightMouseDown : EventType::rightMouseUp;
@@ -115,11 +111,7 @@ bool FrameReader::add(const RawEvent& event) {
                 frameDone_ = true;
                 return true;
             }
-            if (event.code == SYN_DROPPED) {
-                // What was read of the frame is stale; the state that follows brings it up to date.
-                resetFrame();
-                held_ = heldAtFrameStart_;
-            }
+            if (event.code == SYN_DROPPED) dropTornFrame();
             return false;
         case EV_KEY:
             if (auto number = buttonNumberForCode(event.code)) {
@@ -202,6 +194,20 @@ void FrameReader::setScrollFlags(std::uint64_t flags) {
     for (std::size_t i = 0; i < eventCount_; ++i) {
         if (events_[i].type() == EventType::scrollWheel) events_[i].setFlags(flags);
     }
+}
+
+void FrameReader::dropTornFrame() {
+    // The rest of the frame is lost, so its motion means nothing. Its key changes stay: the resync
+    // that follows reports only the keys that differ from the last event read, not from the last
+    // whole frame, and a release dropped here would never come again.
+    dx_ = dy_ = wheel_ = hwheel_ = 0;
+    moved_ = false;
+    hasScroll_ = false;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < passCount_; ++i) {
+        if (passThrough_[i].type == EV_KEY) passThrough_[kept++] = passThrough_[i];
+    }
+    passCount_ = kept;
 }
 
 void FrameReader::resetFrame() {

@@ -24,8 +24,6 @@ inline constexpr double kZoomMagnificationPerStep = 0.1;
 // of the mouse range in code order (BTN_FORWARD 5 ... 15), then BTN_0 ... BTN_9 as 16 ... 25.
 std::optional<std::int64_t> buttonNumberForCode(std::uint16_t code);
 std::optional<std::uint16_t> codeForButtonNumber(std::int64_t number);
-// Every key code some button number maps to.
-std::span<const std::uint16_t> buttonCodes();
 
 EventType buttonEventType(std::int64_t number, bool down);
 // Moved with no button held, else dragged by the lowest-numbered held button.
@@ -69,6 +67,7 @@ public:
 
 private:
     void finishFrame();
+    void dropTornFrame();
     void resetFrame();
     void push(const Event& event);
 

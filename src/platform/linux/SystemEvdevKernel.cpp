@@ -63,6 +63,8 @@ public:
                 capabilities.relativeAxes.push_back(static_cast<std::uint16_t>(code));
             }
         }
+        capabilities.absolutePosition = libevdev_has_event_code(device_, EV_ABS, ABS_X) ||
+                                        libevdev_has_event_code(device_, EV_ABS, ABS_Y);
         return capabilities;
     }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/HidDeviceDirectory.h"
 #include "platform/HidManager.h"
 #include "platform/sim/VirtualHidDevice.h"
 
@@ -26,10 +27,10 @@ public:
     void unplug(const std::shared_ptr<VirtualHidDevice>& device);
     std::vector<std::shared_ptr<VirtualHidDevice>> devices() const;
 
-    struct Core;
-
 private:
-    std::shared_ptr<Core> core_;
+    RunLoop& mainLoop_;
+    Clock& clock_;
+    HidDeviceDirectory directory_;
 };
 
 }  // namespace clikora::platform::sim
