@@ -1,5 +1,6 @@
 #include "app/DemoDevices.h"
 
+#include "platform/sim/mice/DemoLogitechMice.h"
 #include "platform/sim/mice/SimRazerMouse.h"
 #include "platform/sim/mice/SimSteelSeriesMouse.h"
 
@@ -66,6 +67,7 @@ VirtualHidDeviceDescription bluetoothMouse(std::string_view name, std::int64_t v
 void plugDemoMice(platform::sim::SimHidBus& bus, platform::sim::SimBluetoothWorld& bluetooth) {
     using Demo = platform::sim::DemoBluetoothMice;
     bus.plug(genericWirelessMouse());
+    plugDemoLogitechMice(bus);
     platform::sim::plugDemoRazerMouse(bus);
     platform::sim::plugDemoSteelSeriesMouse(bus);
     platform::sim::plugDemoBluetoothMice(bluetooth);

@@ -5,7 +5,7 @@
 
 namespace clikora {
 
-// The mice of the demo mode: a plain mouse, one of each vendor protocol on the simulated bus, and
+// The mice of the demo mode: a plain mouse, mice of each vendor protocol on the simulated bus, and
 // the Bluetooth mice both in the simulated Bluetooth world and, as the system lists them, on the
 // bus.
 // A plain wireless mouse without a vendor protocol, its battery in its HID elements (80 %).

@@ -1,0 +1,69 @@
+#include "platform/sim/mice/DemoLogitechMice.h"
+
+#include "platform/sim/mice/SimHidppMouse.h"
+#include "platform/sim/mice/SimHidppReceiver.h"
+
+namespace clikora {
+
+namespace {
+
+using platform::PropertyValue;
+using platform::sim::VirtualHidDeviceDescription;
+
+VirtualHidDeviceDescription interfaceOf(std::int64_t productID, const char* product,
+                                        std::int64_t location, bool vendor) {
+    VirtualHidDeviceDescription description;
+    description.properties = {
+        {"VendorID", 0x046D},
+        {"ProductID", productID},
+        {"Product", product},
+        {"Transport", "USB"},
+        {"LocationID", location},
+        {"PrimaryUsagePage", vendor ? 0xFF00 : 0x0001},
+        {"PrimaryUsage", 0x0002},
+        {"MaxInputReportSize", vendor ? 20 : 8},
+        {"MaxOutputReportSize", vendor ? 20 : 0},
+    };
+    return description;
+}
+
+}  // namespace
+
+void plugDemoLogitechMice(platform::sim::SimHidBus& bus) {
+    platform::sim::SimHidppMouseSpec corded;
+    corded.name = "G502 HERO Gaming Mouse";
+    corded.transports = 0x08;
+    corded.modelIDs = {0xC08B};
+    corded.features = {0x0003, 0x0005, 0x2201, 0x8060};
+    corded.dpiRanges = {{400, 0, 0}, {800, 0, 0}, {1600, 0, 0}, {3200, 0, 0}, {6400, 0, 0}};
+    corded.dpi = 1600;
+    corded.defaultDpi = 1600;
+    corded.rateIntervals = 0x8B;
+    corded.rateIntervalMs = 1;
+    const std::int64_t cordedLocation = 0x14600000;
+    bus.plug(interfaceOf(0xC08B, "G502 HERO Gaming Mouse", cordedLocation, false));
+    auto cordedInterface =
+        bus.plug(interfaceOf(0xC08B, "G502 HERO Gaming Mouse", cordedLocation, true));
+    cordedInterface->setModel(std::make_shared<platform::sim::SimHidppDirectModel>(
+        std::make_shared<platform::sim::SimHidppMouse>(std::move(corded))));
+
+    platform::sim::SimHidppMouseSpec wireless;
+    wireless.name = "MX Master 3";
+    wireless.transports = 0x05;
+    wireless.modelIDs = {0xB023, 0x4082};
+    wireless.features = {0x0003, 0x0005, 0x1004, 0x2202, 0x8061};
+    wireless.dpiRanges = {{200, 50, 4000}};
+    wireless.dpi = 1000;
+    wireless.defaultDpi = 1000;
+    wireless.batteryPercent = 75;
+    wireless.rateIndexes = 0x000F;
+    wireless.rateIndex = 3;
+    auto receiver = std::make_shared<platform::sim::SimHidppReceiver>();
+    receiver->pair(1, std::make_shared<platform::sim::SimHidppMouse>(std::move(wireless)));
+    const std::int64_t receiverLocation = 0x14700000;
+    bus.plug(interfaceOf(0xC52B, "USB Receiver", receiverLocation, false));
+    auto receiverInterface = bus.plug(interfaceOf(0xC52B, "USB Receiver", receiverLocation, true));
+    receiverInterface->setModel(receiver);
+}
+
+}  // namespace clikora
