@@ -1,10 +1,12 @@
 // Device replies are outside input: whatever a HID++ device puts on the input pipe, the
 // normalising, matching and decoding of it stays in bounds, and a list that lies about its
 // length decodes to nothing rather than to garbage.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 #include "drivers/logitech/HidppCodec.h"
+#include "drivers/logitech/HidppLighting.h"
 
 using namespace clikora;
 
@@ -40,5 +42,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     (void)hidpp::reportRateOptions(reportID);
+
+    // Zone states and profile records decode to a zone inside its own description.
+    hidpp::LightingZoneMetadata zone{0, "Zone 1", {}, {}, true, true};
+    for (auto effect : allCases<MouseLightingEffect>()) {
+        if (reportID & (1u << int(effect))) zone.supportedEffects.push_back(effect);
+    }
+    if (zone.supportedEffects.empty()) zone.supportedEffects.push_back(MouseLightingEffect::off);
+    const auto fallback = hidpp::defaultLightingZone(zone);
+    const auto state = hidpp::lightingZone(bytes, zone, fallback);
+    if (state.intensityPercent < 1 || state.intensityPercent > 100 || state.durationMs <= 0) {
+        std::abort();
+    }
+    if (std::find(zone.supportedEffects.begin(), zone.supportedEffects.end(), state.effect) ==
+        zone.supportedEffects.end()) {
+        std::abort();
+    }
+    if (const auto memory = hidpp::onboardMemory(bytes)) {
+        if (memory->profileCount < 1 || memory->profileCount > 16 || memory->sectorSize < 255 ||
+            memory->sectorSize > 4096) {
+            std::abort();
+        }
+    }
+    (void)hidpp::holdsValidCRC(bytes);
     return 0;
 }

@@ -430,7 +430,8 @@ MouseDriverMetrics LogitechHIDPPInterface::readMetrics(MouseDriverMetricFields f
     }
     if (fields.contains(MouseDriverMetricFields::name))
         metrics.deviceName = deviceName(*deviceIndex);
-    // Lighting zones come with the LED effects feature, which this driver does not read yet.
+    if (fields.contains(MouseDriverMetricFields::lighting))
+        metrics.lightingZones = lightingZones(*deviceIndex);
     metrics.isConnected = true;
     return metrics;
 }

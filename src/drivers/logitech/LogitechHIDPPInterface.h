@@ -14,6 +14,7 @@
 #include "drivers/MouseDeviceDriverFactory.h"
 #include "drivers/OpenedHidDevice.h"
 #include "drivers/logitech/HidppCodec.h"
+#include "drivers/logitech/HidppLighting.h"
 
 namespace clikora {
 
@@ -49,6 +50,7 @@ public:
     MouseDriverMetrics readMetrics(MouseDriverMetricFields fields) override;
     bool setDPI(std::int64_t dpi, const std::vector<std::int64_t>& options) override;
     bool setPollingRate(std::int64_t hz) override;
+    bool setLighting(const MouseLightingZone& zone) override;
     MouseDriverVerificationResult verifyRoundTrip(MouseDriverSetting setting) override;
 
     const std::set<std::uint16_t>& featureBlacklist() const { return featureBlacklist_; }
@@ -93,6 +95,21 @@ public:
     std::vector<hidpp::ReportRateOption> adjustablePollingRateOptions(std::uint8_t deviceIndex,
                                                                       std::uint8_t featureIndex);
 
+    // LED zones and the onboard profile that also stores their effects.
+    std::vector<hidpp::LightingZoneMetadata> lightingMetadata(std::uint8_t deviceIndex);
+    std::optional<std::vector<MouseLightingZone>> lightingZones(std::uint8_t deviceIndex);
+    std::optional<std::vector<MouseLightingZone>> onboardLightingZones(
+        const std::vector<hidpp::LightingZoneMetadata>& metadata, std::uint8_t deviceIndex);
+    bool setOnboardLighting(const platform::Bytes& record, std::int64_t zoneID,
+                            std::uint8_t deviceIndex);
+    std::optional<platform::Bytes> readOnboardSector(std::int64_t sector, std::int64_t size,
+                                                     std::uint8_t featureIndex,
+                                                     std::uint8_t deviceIndex);
+    bool writeOnboardSector(platform::Bytes data, std::int64_t sector, std::uint8_t featureIndex,
+                            std::uint8_t deviceIndex);
+    std::int64_t onboardLightingSlot(std::int64_t zoneID, std::uint8_t deviceIndex);
+    bool usesOneBasedProfileIndex(std::uint8_t deviceIndex);
+
     // Targets behind the interface.
     template <typename Operation>
     auto withTarget(const MouseDeviceTarget& target, Operation&& operation) {
@@ -120,6 +137,16 @@ public:
                            std::set<std::uint16_t> featureBlacklist, platform::Clock& clock);
 
 private:
+    struct OnboardProfileContext {
+        std::uint8_t featureIndex = 0;
+        std::int64_t profileIndex = 0;
+        std::int64_t sector = 0;
+        std::int64_t sectorSize = 0;
+        platform::Bytes data;
+    };
+    std::optional<OnboardProfileContext> activeOnboardProfile(std::uint8_t deviceIndex);
+    std::string lowercasedDeviceName(std::uint8_t deviceIndex);
+
     struct TargetResolution {
         std::uint8_t deviceIndex = 0;
         double validatedAt = 0;
@@ -159,6 +186,8 @@ private:
     std::string targetProductName_;
     std::optional<std::uint8_t> deviceIndex_;
     std::map<std::string, TargetResolution> targetResolutions_;
+    std::map<std::uint8_t, std::vector<hidpp::LightingZoneMetadata>> lightingMetadataByDevice_;
+    std::map<std::uint8_t, std::map<std::int64_t, MouseLightingZone>> lightingZonesByDevice_;
 
     std::map<std::string, std::shared_ptr<LogitechHIDPPSession>> sessions_;
 };

@@ -240,11 +240,140 @@ std::optional<Bytes> SimHidppMouse::run(std::uint16_t feature, std::uint8_t func
                 return Bytes{};
             }
             return std::nullopt;
+        case 0x8070:  // LED effects
+            if (auto reply = runLed(function, p)) return reply;
+            break;
+        case 0x8100:  // onboard profiles
+            if (auto reply = runOnboard(function, p)) return reply;
+            break;
         default:
             return std::nullopt;
     }
     error = kInvalidArgument;
     return std::nullopt;
+}
+
+std::optional<Bytes> SimHidppMouse::runLed(std::uint8_t function, const Bytes& p) {
+    auto& zones = spec_.ledZones;
+    const auto zoneCount = spec_.ledZoneCount.value_or(std::uint8_t(zones.size()));
+    if (function == 0) {
+        return Bytes{zoneCount, 0, 0, hi(spec_.ledCapabilities), lo(spec_.ledCapabilities)};
+    }
+    if (function == 8) return Bytes{};
+    if (p[0] >= zones.size()) return std::nullopt;
+    auto& zone = zones[p[0]];
+    const auto offers = [&](std::uint16_t id) {
+        return std::find(zone.effects.begin(), zone.effects.end(), id) != zone.effects.end();
+    };
+    switch (function) {
+        case 1:
+            return Bytes{p[0], hi(zone.location), lo(zone.location),
+                         std::uint8_t(zone.effects.size())};
+        case 2:
+            if (p[1] >= zone.effects.size()) return std::nullopt;
+            return Bytes{p[0], p[1], hi(zone.effects[p[1]]), lo(zone.effects[p[1]])};
+        case 3: {
+            // The layouts overlap on the wire; the firmware reads a frame as the first layout
+            // it takes that makes sense of it.
+            const bool committed = p[12] == 1;
+            if (committed && spec_.ledLayouts.contains(3) && offers(p[1])) {
+                zone.record.assign(p.begin() + 1, p.begin() + 12);
+                return Bytes{};
+            }
+            if (committed) return std::nullopt;
+            if (spec_.ledLayouts.contains(1) && p[1] < zone.effects.size()) {
+                zone.record.assign(p.begin() + 1, p.begin() + 12);
+                zone.record[0] = std::uint8_t(zone.effects[p[1]]);
+                return Bytes{};
+            }
+            if (spec_.ledLayouts.contains(2) && offers(p[1])) {
+                zone.record.assign(p.begin() + 1, p.begin() + 12);
+                return Bytes{};
+            }
+            return std::nullopt;
+        }
+        case 0x0E: {
+            Bytes state{p[0]};
+            state.insert(state.end(), zone.record.begin(), zone.record.begin() + 9);
+            return state;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<Bytes> SimHidppMouse::runOnboard(std::uint8_t function, const Bytes& p) {
+    const std::size_t size = spec_.sectorSize;
+    switch (function) {
+        case 0:
+            return Bytes{1,
+                         1,
+                         1,
+                         spec_.profileCount,
+                         0,
+                         0,
+                         spec_.sectorCount,
+                         hi(spec_.sectorSize),
+                         lo(spec_.sectorSize)};
+        case 1:
+            spec_.onboardMode = p[0];
+            return Bytes{};
+        case 2:
+            return Bytes{spec_.onboardMode};
+        case 3:
+            spec_.selectedProfile = p[1];
+            return Bytes{};
+        case 4:
+            return Bytes{0, spec_.reportedProfile};
+        case 5: {
+            const auto sector = spec_.sectors.find(std::uint16_t(be16(p, 0)));
+            const auto offset = std::size_t(be16(p, 2));
+            if (sector == spec_.sectors.end() || offset + kParams > sector->second.size()) {
+                return std::nullopt;
+            }
+            return Bytes(sector->second.begin() + std::ptrdiff_t(offset),
+                         sector->second.begin() + std::ptrdiff_t(offset + kParams));
+        }
+        case 6:
+            if (be16(p, 2) != 0 || std::size_t(be16(p, 4)) != size) return std::nullopt;
+            writingSector_ = std::uint16_t(be16(p, 0));
+            writingLength_ = size;
+            written_.clear();
+            return Bytes{};
+        case 7:
+            if (!writingSector_ || written_.size() >= writingLength_) return std::nullopt;
+            written_.insert(written_.end(), p.begin(), p.begin() + kParams);
+            return Bytes{};
+        case 8:
+            if (!writingSector_ || written_.size() < writingLength_) return std::nullopt;
+            written_.resize(writingLength_);
+            spec_.sectors[*writingSector_] = written_;
+            writingSector_.reset();
+            return Bytes{};
+        default:
+            return std::nullopt;
+    }
+}
+
+Bytes SimHidppMouse::ledRecord(std::size_t zone) const {
+    std::lock_guard lock(mutex_);
+    return zone < spec_.ledZones.size() ? spec_.ledZones[zone].record : Bytes{};
+}
+
+Bytes SimHidppMouse::sector(std::uint16_t sector) const {
+    std::lock_guard lock(mutex_);
+    auto it = spec_.sectors.find(sector);
+    return it != spec_.sectors.end() ? it->second : Bytes{};
+}
+
+std::uint8_t SimHidppMouse::onboardMode() const {
+    std::lock_guard lock(mutex_);
+    return spec_.onboardMode;
+}
+
+std::uint8_t SimHidppMouse::selectedProfile() const {
+    std::lock_guard lock(mutex_);
+    return spec_.selectedProfile;
 }
 
 void SimHidppMouse::failFeature(std::uint16_t feature, std::optional<std::uint8_t> errorCode) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ struct SimDpiRange {
     std::int64_t first = 0;
     std::int64_t step = 0;
     std::int64_t last = 0;
+};
+
+// One LED zone: its location code, its effect identifiers by effect index, and the 11-byte
+// record of the effect it shows.
+struct SimLedZone {
+    std::uint16_t location = 1;
+    std::vector<std::uint16_t> effects;
+    Bytes record = Bytes(11, 0);
 };
 
 // What a simulated HID++ 2.0 mouse is made of: its name, the model ids per radio, the features
@@ -46,6 +55,22 @@ struct SimHidppMouseSpec {
     // Report rate: bit i offers an interval of i + 1 ms; the current interval.
     std::uint8_t rateIntervals = 0;
     std::uint8_t rateIntervalMs = 1;
+    // LED effects: the zones, the zone count reported instead of theirs when set, the
+    // capability word, and the effect-write layouts the firmware takes (1: by effect index,
+    // 2: the whole record, 3: the whole record and a final 1).
+    std::vector<SimLedZone> ledZones;
+    std::optional<std::uint8_t> ledZoneCount;
+    std::uint16_t ledCapabilities = 0x0001;
+    std::set<int> ledLayouts = {1, 2, 3};
+    // Onboard profiles: the memory layout, the mode (1 onboard, 2 host), the profile function 4
+    // reports, the profile last selected and the sectors (0 the directory).
+    std::uint8_t profileCount = 0;
+    std::uint8_t sectorCount = 0;
+    std::uint16_t sectorSize = 255;
+    std::uint8_t onboardMode = 2;
+    std::uint8_t reportedProfile = 1;
+    std::uint8_t selectedProfile = 0;
+    std::map<std::uint16_t, Bytes> sectors;
 };
 
 // The firmware of a HID++ 2.0 mouse: it parses the long reports it receives, answers from its
@@ -73,6 +98,10 @@ public:
     std::uint8_t rateIndex() const;
     std::uint8_t rateIntervalMs() const;
     void setBatteryPercent(std::uint8_t percent);
+    Bytes ledRecord(std::size_t zone) const;
+    Bytes sector(std::uint16_t sector) const;
+    std::uint8_t onboardMode() const;
+    std::uint8_t selectedProfile() const;
     // Requests answered so far, by feature number.
     int requestCount(std::uint16_t feature) const;
     // The feature index of a feature in this mouse's table; 0 when it has none.
@@ -85,6 +114,8 @@ public:
 private:
     Bytes dpiListBytes() const;
     bool dpiAllowed(std::int64_t value) const;
+    std::optional<Bytes> runLed(std::uint8_t function, const Bytes& params);
+    std::optional<Bytes> runOnboard(std::uint8_t function, const Bytes& params);
     std::optional<Bytes> run(std::uint16_t feature, std::uint8_t function, const Bytes& params,
                              std::uint8_t& error);
 
@@ -94,6 +125,10 @@ private:
     std::map<std::uint16_t, std::uint8_t> failing_;
     std::map<std::uint16_t, bool> silent_;
     std::map<std::uint16_t, int> counts_;
+    // The sector being written, its length and the bytes received so far.
+    std::optional<std::uint16_t> writingSector_;
+    std::size_t writingLength_ = 0;
+    Bytes written_;
 };
 
 // A mouse on a cable: it answers at the device index of a directly attached device (0xFF) and
