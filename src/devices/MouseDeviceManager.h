@@ -174,6 +174,14 @@ public:
     // The standard Bluetooth LE battery level through the installed transport; waits up to 4 s.
     static std::optional<std::int64_t> standardBluetoothBattery(const platform::HidDevice& device);
 
+    // Changes the devices page asks for. A refusal publishes its text in `updateError`; an
+    // accepted request goes to the device I/O queue and its answer arrives later.
+    std::vector<std::int64_t> pollingRateOptions(const MouseDevice& device) const;
+    bool setDPI(std::int64_t dpi, const std::string& deviceID);
+    void setPollingRate(std::int64_t hz, const std::string& deviceID);
+    bool setLighting(const MouseLightingZone& zone, const std::string& deviceID);
+    void clearUpdateError() { updateError.set(std::nullopt); }
+
     // Live values, for whoever watches them. No timer runs while nobody does.
     std::optional<double> liveRefreshInterval() const;
     std::set<std::string> liveMetricDeviceIDs() const;
@@ -245,6 +253,13 @@ private:
     void readHidMetrics();
     void applyHidReadings(const std::vector<HidReading>& readings);
     void scheduleRefreshTimer();
+    const MouseDevice* listedDevice(const std::string& deviceID) const;
+    std::shared_ptr<MouseDeviceDriver> driverFor(const std::string& deviceID) const;
+    // Whether a DPI or polling-rate answer still belongs to the driver serving the mouse now.
+    bool sameSession(const std::string& deviceID, const MouseDeviceDriver& writer) const;
+    // Replaces the listed mouse by `change` of it; nothing when the mouse is gone.
+    template <class Change>
+    void updateListedDevice(const std::string& deviceID, Change change);
     void mergeLiveResults(const std::vector<LiveReadResult>& results);
     static LiveReadResult readLive(const LiveReadJob& job,
                                    std::map<std::string, GenericMetricSchedule>& schedules,
