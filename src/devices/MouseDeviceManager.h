@@ -43,6 +43,59 @@ struct CachedMouseMetrics {
     bool operator==(const CachedMouseMetrics&) const = default;
 };
 
+// Where a mouse's current battery and DPI came from: "driver", "hid_registry" or, for the
+// battery only, "ble_standard".
+struct MouseMetricSources {
+    std::optional<std::string> battery;
+    std::optional<std::string> dpi;
+    bool operator==(const MouseMetricSources&) const = default;
+};
+
+// When the driverless reads of one mouse were last tried, in seconds of the manager's clock.
+struct GenericMetricSchedule {
+    std::optional<double> lastBatteryAttempt;
+    std::optional<double> lastDPIAttempt;
+};
+
+// The values a live read starts from and ends with.
+struct LiveMetricValues {
+    std::optional<bool> isConnected;
+    std::optional<std::int64_t> batteryPercent;
+    std::optional<std::int64_t> dpi;
+    std::optional<std::int64_t> pollingRateHz;
+    std::optional<std::string> modelName;
+    std::vector<std::int64_t> dpiOptions;
+    std::vector<MouseLightingZone> lightingZones;
+    bool operator==(const LiveMetricValues&) const = default;
+};
+
+// What a live pass hands to the device I/O queue for one mouse.
+struct LiveReadJob {
+    std::string id;
+    platform::HidDeviceRef device;
+    std::shared_ptr<MouseDeviceDriver> driver;
+    MouseDriverMetricFields fields;
+    LiveMetricValues values;
+    MouseConnectionType connectionType = MouseConnectionType::unknown;
+};
+
+// What comes back for one mouse.
+struct LiveReadResult {
+    std::string id;
+    platform::HidDeviceRef device;
+    std::shared_ptr<MouseDeviceDriver> driver;
+    LiveMetricValues values;
+    MouseMetricSources sources;
+    bool operator==(const LiveReadResult&) const = default;
+};
+
+// The values the driverless readers found in one read; absent when not read or not found.
+struct DriverlessReadings {
+    std::optional<std::int64_t> registryBattery;
+    std::optional<std::int64_t> bluetoothBattery;
+    std::optional<std::int64_t> genericDPI;
+};
+
 // The observable device store: finds mice through two HID managers (the mice themselves and
 // the vendor interfaces the catalog names), names each by a device identifier, attaches
 // drivers, publishes the sorted device list and keeps the user's choices per mouse. Its state
@@ -118,6 +171,34 @@ public:
     // searches), so the manager calls them on its device I/O queue only.
     static std::optional<std::int64_t> batteryPercent(platform::HidDevice& device);
     static std::optional<std::int64_t> dpi(const platform::HidDevice& device);
+    // The standard Bluetooth LE battery level through the installed transport; waits up to 4 s.
+    static std::optional<std::int64_t> standardBluetoothBattery(const platform::HidDevice& device);
+
+    // Changes the devices page asks for. A refusal publishes its text in `updateError`; an
+    // accepted request goes to the device I/O queue and its answer arrives later.
+    std::vector<std::int64_t> pollingRateOptions(const MouseDevice& device) const;
+    bool setDPI(std::int64_t dpi, const std::string& deviceID);
+    void setPollingRate(std::int64_t hz, const std::string& deviceID);
+    bool setLighting(const MouseLightingZone& zone, const std::string& deviceID);
+    void clearUpdateError() { updateError.set(std::nullopt); }
+
+    // Live values, for whoever watches them. No timer runs while nobody does.
+    std::optional<double> liveRefreshInterval() const;
+    std::set<std::string> liveMetricDeviceIDs() const;
+    MouseDriverMetricFields liveMetricFields(const std::string& deviceID) const;
+    void setLiveUpdateDeviceID(const std::optional<std::string>& deviceID);
+    void setDevicePageUpdatesEnabled(bool enabled);
+    void setMenuBarUpdateDeviceIDs(const std::set<std::string>& deviceIDs);
+    void refreshLiveMetrics();
+    bool liveRefreshInProgress() const { return liveRefreshInProgress_; }
+    const std::map<std::string, bool>& connectionStates() const { return connectionStates_; }
+    const std::map<std::string, MouseMetricSources>& metricSources() const {
+        return metricSources_;
+    }
+    // One mouse's result from what its driver and the driverless readers gave.
+    static LiveReadResult composeLiveResult(const LiveReadJob& job,
+                                            const std::optional<MouseDriverMetrics>& metrics,
+                                            const DriverlessReadings& readings);
 
     // Driver attachment and device building.
     MouseDeviceTarget mouseDeviceTarget(const platform::HidDeviceRef& device) const;
@@ -171,6 +252,18 @@ private:
     std::shared_ptr<MouseDeviceDriver> protocolInterfaceCandidate(const MouseDeviceTarget& target);
     void readHidMetrics();
     void applyHidReadings(const std::vector<HidReading>& readings);
+    void scheduleRefreshTimer();
+    const MouseDevice* listedDevice(const std::string& deviceID) const;
+    std::shared_ptr<MouseDeviceDriver> driverFor(const std::string& deviceID) const;
+    // Whether a DPI or polling-rate answer still belongs to the driver serving the mouse now.
+    bool sameSession(const std::string& deviceID, const MouseDeviceDriver& writer) const;
+    // Replaces the listed mouse by `change` of it; nothing when the mouse is gone.
+    template <class Change>
+    void updateListedDevice(const std::string& deviceID, Change change);
+    void mergeLiveResults(const std::vector<LiveReadResult>& results);
+    static LiveReadResult readLive(const LiveReadJob& job,
+                                   std::map<std::string, GenericMetricSchedule>& schedules,
+                                   double now);
 
     DeviceCatalog catalog_;
     std::unique_ptr<platform::HidManager> hidManager_;
@@ -184,6 +277,15 @@ private:
     std::map<std::string, bool> connectionStates_;
     // Settings whose round trip each mouse's driver has confirmed (true) or failed (false).
     std::map<std::string, std::map<MouseDriverSetting, bool>> verifiedWrites_;
+    std::optional<std::string> devicePageUpdateDeviceID_;
+    bool devicePageUpdatesEnabled_ = true;
+    std::set<std::string> menuBarUpdateDeviceIDs_;
+    bool liveRefreshInProgress_ = false;
+    std::map<std::string, MouseMetricSources> metricSources_;
+    // Only the device I/O queue touches it, so it needs no lock.
+    std::shared_ptr<std::map<std::string, GenericMetricSchedule>> genericMetricSchedules_ =
+        std::make_shared<std::map<std::string, GenericMetricSchedule>>();
+    platform::RepeatingTimer refreshTimer_;
     std::shared_ptr<Lifetime> lifetime_;
     // Last, so that it is the first to go: its pending work only holds HID devices.
     platform::SerialQueue metricsQueue_;
