@@ -79,6 +79,28 @@ std::optional<std::int64_t> HidDevice::integerProperty(std::string_view key) con
     return integerOf(*value);
 }
 
+std::uint32_t returnCode(HidStatus status) {
+    switch (status) {
+        case HidStatus::success:
+            return 0;
+        case HidStatus::error:
+            return 0xE00002BC;
+        case HidStatus::notOpen:
+            return 0xE00002CD;
+        case HidStatus::notPermitted:
+            return 0xE00002E2;
+        case HidStatus::exclusiveAccess:
+            return 0xE00002C5;
+        case HidStatus::noDevice:
+            return 0xE00002C0;
+        case HidStatus::timeout:
+            return 0xE00002D6;
+        case HidStatus::unsupported:
+            return 0xE00002C7;
+    }
+    return 0xE00002BC;
+}
+
 std::optional<std::string> HidDevice::textProperty(std::string_view key) const {
     auto value = property(key);
     if (!value) return std::nullopt;

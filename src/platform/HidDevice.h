@@ -26,6 +26,10 @@ enum class HidStatus {
 
 std::string_view describe(HidStatus status);
 
+// A failed call as the 32-bit return code device logs have always shown for it, so that a log
+// reads the same whichever backend answered; 0 for success.
+std::uint32_t returnCode(HidStatus status);
+
 enum class HidReportType { input, output, feature };
 
 // One element of a device's report descriptor. `cookie` names it within its device.

@@ -86,7 +86,7 @@ TEST_F(HidppInterface, SendFailureIsNotedWithItsCode) {
     EXPECT_EQ(rig_.io([&] { return rig_.interface->call(0x01, 0x05, 2, {}); }), std::nullopt);
     const auto entries = log();
     ASSERT_EQ(entries.size(), 3u);
-    EXPECT_EQ(entries[1].label, "device 0x01 feature 0x05 function 2 send failed 0x00000003");
+    EXPECT_EQ(entries[1].label, "device 0x01 feature 0x05 function 2 send failed 0xE00002E2");
     EXPECT_EQ(entries[2].label, "device 0x01 feature 0x05 function 2 no valid response");
 }
 

@@ -133,7 +133,7 @@ std::optional<platform::Bytes> LogitechHIDPPInterface::call(std::uint8_t deviceI
     if (status != platform::HidStatus::success) {
         char note[128];
         std::snprintf(note, sizeof note, "%s send failed 0x%08X", name.c_str(),
-                      static_cast<unsigned>(status));
+                      platform::returnCode(status));
         log_->append(ProbeLog::Direction::note, note);
     } else {
         const std::uint8_t functionByte = request[3];

@@ -32,31 +32,6 @@ constexpr double kLongWait = 3600;
 // The stage table holds five stages; a longer one cannot be written back as read.
 constexpr std::uint8_t kStagesThatFit = 5;
 
-// Report-call failures as the platform's 32-bit return codes, so that a log reads the same
-// whichever backend answered.
-std::uint32_t statusCode(platform::HidStatus status) {
-    using platform::HidStatus;
-    switch (status) {
-        case HidStatus::success:
-            return 0;
-        case HidStatus::error:
-            return 0xE00002BC;
-        case HidStatus::notOpen:
-            return 0xE00002CD;
-        case HidStatus::notPermitted:
-            return 0xE00002E2;
-        case HidStatus::exclusiveAccess:
-            return 0xE00002C5;
-        case HidStatus::noDevice:
-            return 0xE00002C0;
-        case HidStatus::timeout:
-            return 0xE00002D6;
-        case HidStatus::unsupported:
-            return 0xE00002C7;
-    }
-    return 0xE00002BC;
-}
-
 std::string hexByteText(const char* format, std::uint8_t value) {
     char text[48];
     std::snprintf(text, sizeof text, format, value);
@@ -164,7 +139,7 @@ std::optional<razer::Report> RazerMouseDriver::exchange(std::uint8_t transaction
         if (sendStatus != platform::HidStatus::success) {
             char note[64];
             std::snprintf(note, sizeof note, "%s send failed 0x%08X", label.c_str(),
-                          statusCode(sendStatus));
+                          platform::returnCode(sendStatus));
             log_->append(ProbeLog::Direction::note, note);
             return std::nullopt;
         }

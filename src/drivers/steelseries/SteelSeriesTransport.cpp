@@ -15,30 +15,6 @@ bool isSaveCommand(std::uint8_t command) {
     return command == 0x09 || command == 0x59;
 }
 
-// The codes a failed report call has always been logged with in device reports.
-std::uint32_t statusCode(platform::HidStatus status) {
-    using platform::HidStatus;
-    switch (status) {
-        case HidStatus::success:
-            return 0;
-        case HidStatus::error:
-            return 0xE00002BC;
-        case HidStatus::notOpen:
-            return 0xE00002CD;
-        case HidStatus::notPermitted:
-            return 0xE00002E2;
-        case HidStatus::exclusiveAccess:
-            return 0xE00002C5;
-        case HidStatus::noDevice:
-            return 0xE00002C0;
-        case HidStatus::timeout:
-            return 0xE00002D6;
-        case HidStatus::unsupported:
-            return 0xE00002C7;
-    }
-    return 0xE00002BC;
-}
-
 bool fits(const platform::Bytes& report, std::size_t minimumSize,
           std::optional<std::size_t> maximumSize) {
     return report.size() >= minimumSize && (!maximumSize || report.size() <= *maximumSize);
@@ -60,7 +36,7 @@ bool SteelSeriesTransport::send(const platform::Bytes& frame) {
     const auto status = device_.setReport(platform::HidReportType::output, 0, frame);
     if (status != platform::HidStatus::success) {
         char note[96];
-        std::snprintf(note, sizeof note, "%s failed 0x%08X", label, statusCode(status));
+        std::snprintf(note, sizeof note, "%s failed 0x%08X", label, platform::returnCode(status));
         log_.append(ProbeLog::Direction::note, note);
         return false;
     }
