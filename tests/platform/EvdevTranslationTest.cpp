@@ -152,6 +152,26 @@ TEST(EvdevTranslation, UnknownCodesPassThroughUnchanged) {
     EXPECT_EQ(reader.events().size(), 1u);
 }
 
+// A frame with more button changes than are kept in order still ends, on the way out, where the
+// mouse is: otherwise a button could stay held, or never be pressed, on the virtual device.
+TEST(EvdevTranslation, AFrameOfManyButtonChangesEndsWhereTheMouseIs) {
+    for (const bool endsDown : {true, false}) {
+        FrameReader reader(false, false);
+        FrameWriter writer(false, false);
+        std::vector<RawEvent> frame;
+        const std::size_t changes = FrameReader::kMaxButtonChanges + 5 + (endsDown ? 0 : 1);
+        for (std::size_t i = 0; i < changes; ++i) {
+            frame.push_back({EV_KEY, BTN_RIGHT, std::int32_t(i % 2 == 0)});
+        }
+        frame.push_back({EV_KEY, BTN_SIDE, 1});
+        frame.push_back(kSyn);
+        FrameWriter::Output out;
+        for (const Event& event : frameEvents(reader, frame)) writer.write(event, out);
+        EXPECT_EQ(reader.heldButtons(), buttonBit(3) | (endsDown ? buttonBit(1) : 0)) << endsDown;
+        EXPECT_EQ(writer.pressedButtons(), reader.heldButtons()) << endsDown;
+    }
+}
+
 // libevdev's resync after a dropped buffer reports the keys that differ from the last event it
 // handed out, not from the last whole frame: buttons of the torn frame stay, its motion goes.
 TEST(EvdevTranslation, ADroppedBufferDropsThePartFramesMotionAndKeepsItsButtonsForTheResync) {

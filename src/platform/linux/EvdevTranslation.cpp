@@ -9,7 +9,7 @@ namespace clikora::platform::linux {
 
 namespace {
 
-constexpr std::array<std::uint16_t, 26> kButtonCodes = {
+constexpr std::array<std::uint16_t, FrameReader::kButtonCount> kButtonCodes = {
     BTN_LEFT,     BTN_RIGHT,    BTN_MIDDLE,   BTN_SIDE,     BTN_EXTRA,    BTN_FORWARD,
     BTN_BACK,     BTN_TASK,     BTN_TASK + 1, BTN_TASK + 2, BTN_TASK + 3, BTN_TASK + 4,
     BTN_TASK + 5, BTN_TASK + 6, BTN_TASK + 7, BTN_TASK + 8, BTN_0,        BTN_1,
@@ -174,11 +174,21 @@ void FrameReader::finishFrame() {
         motion.setIntegerValue(EventField::mouseDeltaY, dy_);
         push(motion);
     }
-    for (std::size_t i = 0; i < buttonCount_; ++i) {
-        const auto [number, down] = buttons_[i];
+    const auto pushButton = [this](std::int64_t number, bool down) {
         Event button(buttonEventType(number, down));
         button.setIntegerValue(EventField::buttonNumber, number);
         push(button);
+    };
+    std::uint64_t sent = heldAtFrameStart_;
+    for (std::size_t i = 0; i < buttonCount_; ++i) {
+        const auto [number, down] = buttons_[i];
+        pushButton(number, down);
+        sent = down ? sent | buttonBit(number) : sent & ~buttonBit(number);
+    }
+    // Changes past the kept ones: what goes out must still end where the mouse is.
+    for (std::size_t number = 0; number < kButtonCount; ++number) {
+        const std::uint64_t bit = buttonBit(std::int64_t(number));
+        if ((sent & bit) != (held_ & bit)) pushButton(std::int64_t(number), (held_ & bit) != 0);
     }
     if (hasScroll_ && (wheel_ != 0 || hwheel_ != 0)) {
         Event scroll(EventType::scrollWheel);

@@ -45,7 +45,12 @@ void setWheelDeltas(Event& event, std::int32_t verticalUnits, std::int32_t horiz
 // event stands for is kept as it came, to pass through unchanged.
 class FrameReader {
 public:
-    static constexpr std::size_t kMaxEvents = 24;
+    // Button numbers a mouse's key codes map to.
+    static constexpr std::size_t kButtonCount = 26;
+    // Button changes kept in their order; past that a frame keeps only each button's end state.
+    static constexpr std::size_t kMaxButtonChanges = 24;
+    // A motion, the ordered changes, one end-state change per button, a scroll.
+    static constexpr std::size_t kMaxEvents = 1 + kMaxButtonChanges + kButtonCount + 1;
     static constexpr std::size_t kMaxPassThrough = 32;
 
     // With `highResolution`, the low-resolution wheel codes are ignored: such a mouse sends
@@ -79,7 +84,7 @@ private:
     std::int32_t dx_ = 0, dy_ = 0, wheel_ = 0, hwheel_ = 0;
     bool moved_ = false;
     bool hasScroll_ = false;
-    std::array<std::pair<std::int64_t, bool>, kMaxEvents> buttons_{};
+    std::array<std::pair<std::int64_t, bool>, kMaxButtonChanges> buttons_{};
     std::size_t buttonCount_ = 0;
     std::array<Event, kMaxEvents> events_{};
     std::size_t eventCount_ = 0;
