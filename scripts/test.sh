@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
+# The sanitizer build is clang's, so that it also holds the fuzz targets.
+if [ "$preset" = asan ]; then export CLIKORA_WITH_CLANG=1; fi
 bash scripts/install-deps.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
