@@ -209,6 +209,10 @@ public:
     // Whether a DPI or polling-rate write may go to the mouse now.
     bool writeAllowed(MouseDriverSetting setting, const std::string& deviceID,
                       const MouseDeviceDriver* driver) const;
+    // Settings of the mouse that still need a round trip before writes of them are allowed.
+    std::vector<MouseDriverSetting> pendingVerificationSettings(
+        const std::string& deviceID, const MouseDeviceDriver& driver) const;
+    static constexpr int maximumVerificationAttempts = 3;
 
     // State the later steps of a mouse's life read.
     const DeviceCatalog& deviceCatalog() const { return catalog_; }
@@ -226,6 +230,12 @@ public:
         return cachedMetrics_;
     }
     platform::SerialQueue& metricsQueue() { return metricsQueue_; }
+    const std::map<std::string, std::map<MouseDriverSetting, bool>>& verifiedWrites() const {
+        return verifiedWrites_;
+    }
+    const std::map<std::string, std::map<MouseDriverSetting, int>>& verificationAttempts() const {
+        return verificationAttempts_;
+    }
 
 private:
     struct Lifetime {
@@ -261,6 +271,11 @@ private:
     template <class Change>
     void updateListedDevice(const std::string& deviceID, Change change);
     void mergeLiveResults(const std::vector<LiveReadResult>& results);
+    void scheduleWriteVerification(const std::string& deviceID,
+                                   const std::shared_ptr<MouseDeviceDriver>& driver);
+    void completeWriteVerification(
+        const std::string& deviceID, const MouseDeviceDriver* driver,
+        const std::vector<std::pair<MouseDriverSetting, MouseDriverVerificationResult>>& outcomes);
     static LiveReadResult readLive(const LiveReadJob& job,
                                    std::map<std::string, GenericMetricSchedule>& schedules,
                                    double now);
@@ -277,6 +292,11 @@ private:
     std::map<std::string, bool> connectionStates_;
     // Settings whose round trip each mouse's driver has confirmed (true) or failed (false).
     std::map<std::string, std::map<MouseDriverSetting, bool>> verifiedWrites_;
+    // Inconclusive round trips per mouse and setting; a setting is given up at the limit.
+    std::map<std::string, std::map<MouseDriverSetting, int>> verificationAttempts_;
+    // Earliest time, on the manager's clock, for a mouse's next batch after an inconclusive one.
+    std::map<std::string, double> verificationRetryAfter_;
+    std::set<std::string> verificationsInProgress_;
     std::optional<std::string> devicePageUpdateDeviceID_;
     bool devicePageUpdatesEnabled_ = true;
     std::set<std::string> menuBarUpdateDeviceIDs_;
