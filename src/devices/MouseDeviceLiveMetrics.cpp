@@ -215,7 +215,6 @@ LiveReadResult MouseDeviceManager::composeLiveResult(
 
 void MouseDeviceManager::mergeLiveResults(const std::vector<LiveReadResult>& results) {
     auto devices = connectedDevices.get();
-    std::vector<const LiveReadResult*> verify;
     for (const auto& result : results) {
         // A mouse plugged in again has a new HID device; a driver attached, replaced or gone
         // since the read makes the read stale too.
@@ -245,11 +244,11 @@ void MouseDeviceManager::mergeLiveResults(const std::vector<LiveReadResult>& res
         auto& sources = metricSources_[result.id];
         if (result.sources.battery) sources.battery = result.sources.battery;
         if (result.sources.dpi) sources.dpi = result.sources.dpi;
-        if (driver && result.values.isConnected.value_or(true)) verify.push_back(&result);
+        if (driver && result.values.isConnected != false) {
+            scheduleWriteVerification(result.id, result.driver);
+        }
     }
     if (devices != connectedDevices.get()) connectedDevices.set(std::move(devices));
-    // After publishing, so that a completion's device update starts from the merged values.
-    for (const auto* result : verify) scheduleWriteVerification(result->id, result->driver);
     liveRefreshInProgress_ = false;
 }
 

@@ -57,6 +57,20 @@ struct GenericMetricSchedule {
     std::optional<double> lastDPIAttempt;
 };
 
+// What the round trips of one mouse's DPI and polling-rate writes have shown so far. Kept for
+// the life of the manager, through absences and driver changes of the mouse.
+struct WriteVerificationState {
+    // true: a round trip was confirmed; false: rejected; no entry: nothing conclusive yet.
+    std::map<MouseDriverSetting, bool> results;
+    // Inconclusive round trips per setting; a setting is given up at the limit.
+    std::map<MouseDriverSetting, int> attempts;
+    // Earliest time, on the manager's clock, for the next batch after an inconclusive one.
+    std::optional<double> retryAfter;
+    // A batch is on the device I/O queue and its completion has not been applied yet.
+    bool inProgress = false;
+    bool operator==(const WriteVerificationState&) const = default;
+};
+
 // The values a live read starts from and ends with.
 struct LiveMetricValues {
     std::optional<bool> isConnected;
@@ -207,6 +221,7 @@ public:
                                           const CatalogDeviceQuirk* quirk,
                                           DeviceSupportLevel supportLevel);
     // Whether a DPI or polling-rate write may go to the mouse now.
+    static bool driverSupports(MouseDriverSetting setting, const MouseDeviceDriver& driver);
     bool writeAllowed(MouseDriverSetting setting, const std::string& deviceID,
                       const MouseDeviceDriver* driver) const;
     // Settings of the mouse that still need a round trip before writes of them are allowed.
@@ -230,11 +245,8 @@ public:
         return cachedMetrics_;
     }
     platform::SerialQueue& metricsQueue() { return metricsQueue_; }
-    const std::map<std::string, std::map<MouseDriverSetting, bool>>& verifiedWrites() const {
-        return verifiedWrites_;
-    }
-    const std::map<std::string, std::map<MouseDriverSetting, int>>& verificationAttempts() const {
-        return verificationAttempts_;
+    const std::map<std::string, WriteVerificationState>& writeVerifications() const {
+        return writeVerifications_;
     }
 
 private:
@@ -276,6 +288,7 @@ private:
     void completeWriteVerification(
         const std::string& deviceID, const MouseDeviceDriver* driver,
         const std::vector<std::pair<MouseDriverSetting, MouseDriverVerificationResult>>& outcomes);
+    void releaseVerificationsOfLostMice();
     static LiveReadResult readLive(const LiveReadJob& job,
                                    std::map<std::string, GenericMetricSchedule>& schedules,
                                    double now);
@@ -290,13 +303,7 @@ private:
     std::map<std::string, std::string> deviceNames_;
     std::map<std::string, CachedMouseMetrics> cachedMetrics_;
     std::map<std::string, bool> connectionStates_;
-    // Settings whose round trip each mouse's driver has confirmed (true) or failed (false).
-    std::map<std::string, std::map<MouseDriverSetting, bool>> verifiedWrites_;
-    // Inconclusive round trips per mouse and setting; a setting is given up at the limit.
-    std::map<std::string, std::map<MouseDriverSetting, int>> verificationAttempts_;
-    // Earliest time, on the manager's clock, for a mouse's next batch after an inconclusive one.
-    std::map<std::string, double> verificationRetryAfter_;
-    std::set<std::string> verificationsInProgress_;
+    std::map<std::string, WriteVerificationState> writeVerifications_;
     std::optional<std::string> devicePageUpdateDeviceID_;
     bool devicePageUpdatesEnabled_ = true;
     std::set<std::string> menuBarUpdateDeviceIDs_;

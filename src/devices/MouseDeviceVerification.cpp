@@ -18,19 +18,16 @@ std::vector<MouseDriverSetting> MouseDeviceManager::pendingVerificationSettings(
     const std::string& deviceID, const MouseDeviceDriver& driver) const {
     std::vector<MouseDriverSetting> pending;
     if (driver.writePolicy() != MouseDriverWritePolicy::verifiedRoundTrip) return pending;
-    const auto results = verifiedWrites_.find(deviceID);
-    const auto attempts = verificationAttempts_.find(deviceID);
+    const auto entry = writeVerifications_.find(deviceID);
+    const auto state =
+        entry == writeVerifications_.end() ? WriteVerificationState{} : entry->second;
     for (const auto setting : kVerifiedSettings) {
-        if (results != verifiedWrites_.end() && results->second.contains(setting)) continue;
-        if (attempts != verificationAttempts_.end()) {
-            const auto count = attempts->second.find(setting);
-            if (count != attempts->second.end() && count->second >= maximumVerificationAttempts) {
-                continue;
-            }
+        if (state.results.contains(setting)) continue;
+        const auto attempts = state.attempts.find(setting);
+        if (attempts != state.attempts.end() && attempts->second >= maximumVerificationAttempts) {
+            continue;
         }
-        const bool supported = setting == MouseDriverSetting::dpi ? driver.canChangeDPI()
-                                                                  : driver.canChangePollingRate();
-        if (supported) pending.push_back(setting);
+        if (driverSupports(setting, driver)) pending.push_back(setting);
     }
     return pending;
 }
@@ -39,14 +36,18 @@ void MouseDeviceManager::scheduleWriteVerification(
     const std::string& deviceID, const std::shared_ptr<MouseDeviceDriver>& driver) {
     if (!driver) return;
     auto pending = pendingVerificationSettings(deviceID, *driver);
-    if (pending.empty() || verificationsInProgress_.contains(deviceID)) return;
-    if (const auto retry = verificationRetryAfter_.find(deviceID);
-        retry != verificationRetryAfter_.end() && clock_.now() < retry->second) {
-        return;
+    if (pending.empty()) return;
+    const auto entry = writeVerifications_.find(deviceID);
+    if (entry != writeVerifications_.end()) {
+        const auto& state = entry->second;
+        if (state.inProgress || (state.retryAfter && clock_.now() < *state.retryAfter)) return;
     }
-    verificationsInProgress_.insert(deviceID);
+    writeVerifications_[deviceID].inProgress = true;
+    // Round trips wait for the mouse's answers, which arrive on the main run loop.
     metricsQueue_.async([weak = std::weak_ptr<Lifetime>(lifetime_), &mainLoop = mainLoop_, driver,
                          deviceID, pending = std::move(pending)] {
+        // Nobody is left to use the outcome: write nothing to the mouse.
+        if (weak.expired()) return;
         std::vector<std::pair<MouseDriverSetting, MouseDriverVerificationResult>> outcomes;
         outcomes.reserve(pending.size());
         for (const auto setting : pending) {
@@ -63,7 +64,8 @@ void MouseDeviceManager::scheduleWriteVerification(
 void MouseDeviceManager::completeWriteVerification(
     const std::string& deviceID, const MouseDeviceDriver* driver,
     const std::vector<std::pair<MouseDriverSetting, MouseDriverVerificationResult>>& outcomes) {
-    verificationsInProgress_.erase(deviceID);
+    auto& state = writeVerifications_[deviceID];
+    state.inProgress = false;
     // A round trip only speaks for the driver object that made it, whatever its session key.
     const auto attached = driversByDeviceID_.find(deviceID);
     if (attached == driversByDeviceID_.end() || attached->second.get() != driver) return;
@@ -71,17 +73,16 @@ void MouseDeviceManager::completeWriteVerification(
     bool inconclusive = false;
     for (const auto& [setting, outcome] : outcomes) {
         if (outcome == MouseDriverVerificationResult::unavailable) {
-            ++verificationAttempts_[deviceID][setting];
+            ++state.attempts[setting];
             inconclusive = true;
         } else {
-            verifiedWrites_[deviceID][setting] =
-                outcome == MouseDriverVerificationResult::confirmed;
+            state.results[setting] = outcome == MouseDriverVerificationResult::confirmed;
         }
     }
     if (inconclusive) {
-        verificationRetryAfter_[deviceID] = clock_.now() + kVerificationRetryDelay;
+        state.retryAfter = clock_.now() + kVerificationRetryDelay;
     } else {
-        verificationRetryAfter_.erase(deviceID);
+        state.retryAfter.reset();
     }
     auto devices = connectedDevices.get();
     const auto device = std::find_if(devices.begin(), devices.end(),
@@ -93,6 +94,13 @@ void MouseDeviceManager::completeWriteVerification(
         device->lightingZones, device->isConnected,
         writeAllowed(MouseDriverSetting::dpi, deviceID, driver), std::nullopt);
     if (devices != connectedDevices.get()) connectedDevices.set(std::move(devices));
+}
+
+// A batch lost with its mouse must not keep the mouse's later batches from starting.
+void MouseDeviceManager::releaseVerificationsOfLostMice() {
+    for (auto& [id, state] : writeVerifications_) {
+        if (state.inProgress && !listedDevice(id)) state.inProgress = false;
+    }
 }
 
 }  // namespace clikora

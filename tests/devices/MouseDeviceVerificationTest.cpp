@@ -1,5 +1,8 @@
-// Round trips that must succeed before DPI and polling-rate writes go to a mouse.
+// Round trips that must succeed before DPI and polling-rate writes go to a mouse: what each
+// outcome leaves behind, when the next batch may start, and which outcomes come too late.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "devices/DeviceManagerWorld.h"
 #include "devices/MouseDeviceManager.h"
@@ -9,16 +12,22 @@ namespace clikora::testing {
 namespace {
 
 using platform::sim::SimRazerMouse;
+using Outcome = MouseDriverVerificationResult;
 using Setting = MouseDriverSetting;
 
+constexpr std::pair<std::uint8_t, std::uint8_t> kPollingQuery{0x00, 0x85};
+constexpr std::pair<std::uint8_t, std::uint8_t> kPollingWrite{0x00, 0x05};
+constexpr std::pair<std::uint8_t, std::uint8_t> kStageTableWrite{0x04, 0x06};
+
 // A USB Razer mouse whose polling rates the catalog names, so that the polling rate needs a
-// round trip before the mouse has answered anything.
-class MouseDeviceVerificationTest : public ::testing::Test, protected DeviceManagerWorld {
-protected:
-    void SetUp() override {
-        auto interface = plugRazerInterface(0x100, 0x84);
+// round trip before the mouse has answered anything; the DPI needs one once a devices-page read
+// has found the mouse's stages.
+struct RazerVerificationWorld : DeviceManagerWorld {
+    explicit RazerVerificationWorld(SimRazerMouse::Setup setup = {})
+        : mouse(std::make_shared<SimRazerMouse>(std::move(setup))) {
+        interface = plugRazerInterface(0x100, 0x84);
         interface->setModel(mouse);
-        plugRazerMouse("R1", 0x84, 0x100);
+        mousePointer = plugRazerMouse("R1", 0x84, 0x100);
         auto loaded = DeviceCatalog::load(R"({
           "schemaVersion": 2,
           "protocolFamilies": [
@@ -34,25 +43,265 @@ protected:
         manager = std::make_unique<MouseDeviceManager>(
             MouseDeviceManagerDependencies{&bus, loop, clock, defaults, loaded.value()});
         settle();
-        ASSERT_NE(find(id), nullptr);
         manager->addDevice(id);
     }
-    int attempts(Setting setting) const {
-        const auto entry = manager->verificationAttempts().find(id);
-        if (entry == manager->verificationAttempts().end()) return 0;
-        const auto count = entry->second.find(setting);
-        return count == entry->second.end() ? 0 : count->second;
+
+    // Work still waiting on the mouse would keep the manager's queue from ever draining.
+    ~RazerVerificationWorld() {
+        if (!manager) return;
+        manager->setMenuBarUpdateDeviceIDs({});
+        manager->setLiveUpdateDeviceID(std::nullopt);
+        clock.advance(5);
+    }
+
+    WriteVerificationState state() const {
+        const auto entry = manager->writeVerifications().find(id);
+        return entry == manager->writeVerifications().end() ? WriteVerificationState{}
+                                                            : entry->second;
     }
     std::optional<bool> result(Setting setting) const {
-        const auto entry = manager->verifiedWrites().find(id);
-        if (entry == manager->verifiedWrites().end()) return std::nullopt;
-        const auto found = entry->second.find(setting);
-        if (found == entry->second.end()) return std::nullopt;
-        return found->second;
+        const auto results = state().results;
+        const auto entry = results.find(setting);
+        if (entry == results.end()) return std::nullopt;
+        return entry->second;
     }
-    std::shared_ptr<SimRazerMouse> mouse = std::make_shared<SimRazerMouse>(SimRazerMouse::Setup{});
+    int attempts(Setting setting) const {
+        const auto attempts = state().attempts;
+        const auto entry = attempts.find(setting);
+        return entry == attempts.end() ? 0 : entry->second;
+    }
+    std::shared_ptr<MouseDeviceDriver> driver() const {
+        const auto entry = manager->driversByDeviceID().find(id);
+        return entry == manager->driversByDeviceID().end() ? nullptr : entry->second;
+    }
+    // Round trips the mouse's current driver has begun for the setting since `since` (seconds
+    // of the clock's absolute time).
+    int roundTrips(Setting setting, double since = 0) const {
+        return roundTripsOf(*driver(), setting, since);
+    }
+    static int roundTripsOf(const MouseDeviceDriver& driver, Setting setting, double since = 0) {
+        const auto log = driver.probeLog()->entries();
+        const std::string note =
+            setting == Setting::dpi ? "verify dpi round trip" : "verify polling rate round trip";
+        return int(std::count_if(log.begin(), log.end(), [&](const ProbeLog::Entry& entry) {
+            return entry.label == note && entry.date.timeIntervalSinceReferenceDate >= since;
+        }));
+    }
+    // The menu bar shows the mouse's name only: live reads then hardly talk to the mouse.
+    void watchNameOnly() {
+        for (auto field : {MenuBarDeviceInfoField::battery, MenuBarDeviceInfoField::dpi,
+                           MenuBarDeviceInfoField::pollingRate}) {
+            manager->setMenuBarInfoFieldVisible(field, false, id);
+        }
+        manager->setMenuBarUpdateDeviceIDs({id});
+    }
+
+    // The mouse's answers to the round trips of the polling rate from now on.
+    void answerPollingRoundTrips(Outcome outcome) {
+        mouse->clearFaults();
+        if (outcome == Outcome::unavailable) {
+            mouse->inject(SimRazerMouse::Fault::failure, SimRazerMouse::kAlways, kPollingQuery);
+        } else if (outcome == Outcome::rejected) {
+            mouse->inject(SimRazerMouse::Fault::failure, SimRazerMouse::kAlways, kPollingWrite);
+        }
+    }
+    // Lets time pass in live-pass steps until a batch has started and its completion has been
+    // applied; false when none came within `limit` seconds.
+    bool runOneBatch(double limit = 15) {
+        const auto before = state();
+        bool started = false;
+        for (double waited = 0; waited < limit; waited += 0.25) {
+            clock.advance(0.25);
+            started = started || state().inProgress;
+            if (started && !state().inProgress && state() != before) return true;
+        }
+        return false;
+    }
+    // Advances in small steps until a batch is on the device I/O queue, its completion not yet
+    // applied.
+    bool untilBatchInFlight() {
+        for (int step = 0; step < 300 && !state().inProgress; ++step) clock.advance(0.01);
+        return state().inProgress;
+    }
+
+    std::shared_ptr<SimRazerMouse> mouse;
+    std::shared_ptr<platform::sim::VirtualHidDevice> interface;
+    std::shared_ptr<platform::sim::VirtualHidDevice> mousePointer;
     const std::string id = "serial|5426|132|R1";
 };
+
+struct TransitionCase {
+    const char* name;
+    std::vector<Outcome> batches;
+    std::optional<bool> result;
+    int attempts;
+    bool writesAllowed;
+    bool delayed;  // the last batch left a 10-second wait behind
+};
+
+// One setting from Not concluded through its batches; every final state stays as it is however
+// the mouse would answer later.
+TEST(MouseDeviceVerificationStates, EachOutcomeMovesTheSettingAsTheTableSays) {
+    const std::vector<TransitionCase> cases{
+        {"confirmed", {Outcome::confirmed}, true, 0, true, false},
+        {"rejected", {Outcome::rejected}, false, 0, false, false},
+        {"one inconclusive", {Outcome::unavailable}, std::nullopt, 1, false, true},
+        {"inconclusive, then confirmed",
+         {Outcome::unavailable, Outcome::confirmed},
+         true,
+         1,
+         true,
+         false},
+        {"inconclusive twice, then rejected",
+         {Outcome::unavailable, Outcome::unavailable, Outcome::rejected},
+         false,
+         2,
+         false,
+         false},
+        {"given up after three inconclusive",
+         {Outcome::unavailable, Outcome::unavailable, Outcome::unavailable},
+         std::nullopt,
+         3,
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RazerVerificationWorld world;
+        world.watchNameOnly();
+        for (const auto outcome : c.batches) {
+            world.answerPollingRoundTrips(outcome);
+            ASSERT_TRUE(world.runOneBatch());
+        }
+        const auto state = world.state();
+        EXPECT_EQ(world.result(Setting::pollingRate), c.result);
+        EXPECT_EQ(world.attempts(Setting::pollingRate), c.attempts);
+        EXPECT_EQ(state.retryAfter.has_value(), c.delayed);
+        EXPECT_FALSE(state.inProgress);
+        EXPECT_EQ(world.roundTrips(Setting::pollingRate), int(c.batches.size()));
+        // The device value follows the write gate after every completion.
+        EXPECT_EQ(world.find(world.id)->canChangePollingRate, c.writesAllowed);
+        EXPECT_EQ(world.manager->writeAllowed(Setting::pollingRate, world.id, world.driver().get()),
+                  c.writesAllowed);
+
+        const bool concluded = c.result.has_value() || c.attempts == 3;
+        world.answerPollingRoundTrips(c.result == true ? Outcome::rejected : Outcome::confirmed);
+        EXPECT_EQ(world.runOneBatch(), !concluded);
+        if (!concluded) continue;
+        EXPECT_EQ(world.state(), state);
+        EXPECT_EQ(world.roundTrips(Setting::pollingRate), int(c.batches.size()));
+        world.manager->setPollingRate(500, world.id);
+        if (c.writesAllowed) {
+            EXPECT_EQ(world.manager->updateError.get(), std::nullopt);
+        } else {
+            EXPECT_EQ(world.manager->updateError.get(), "This mouse did not confirm the change.");
+        }
+    }
+}
+
+TEST(MouseDeviceVerificationStates, OnlyVerifiedRoundTripDriversWithSupportedSettingsArePending) {
+    struct ScriptedDriver final : MouseDeviceDriver {
+        MouseDriverWritePolicy policy;
+        bool dpi;
+        bool pollingRate;
+        ScriptedDriver(MouseDriverWritePolicy policy, bool dpi, bool pollingRate)
+            : policy(policy), dpi(dpi), pollingRate(pollingRate) {}
+        std::string driverID() const override { return "scripted"; }
+        std::int64_t locationID() const override { return 1; }
+        bool canChangeDPI() const override { return dpi; }
+        bool canChangePollingRate() const override { return pollingRate; }
+        MouseDriverWritePolicy writePolicy() const override { return policy; }
+        bool represents(const platform::HidDevice&) const override { return false; }
+        MouseDriverMetrics readMetrics() override { return {}; }
+        MouseDriverMetrics readMetrics(MouseDriverMetricFields) override { return {}; }
+    };
+    using Policy = MouseDriverWritePolicy;
+    struct Case {
+        Policy policy;
+        bool dpi;
+        bool pollingRate;
+        std::vector<Setting> pending;
+    };
+    const std::vector<Case> cases{
+        {Policy::runtimeCapabilities, true, true, {}},
+        {Policy::verifiedRoundTrip, false, false, {}},
+        {Policy::verifiedRoundTrip, false, true, {Setting::pollingRate}},
+        {Policy::verifiedRoundTrip, true, false, {Setting::dpi}},
+        {Policy::verifiedRoundTrip, true, true, {Setting::dpi, Setting::pollingRate}},
+    };
+    DeviceManagerWorld world;
+    world.start();
+    for (const auto& c : cases) {
+        const ScriptedDriver driver(c.policy, c.dpi, c.pollingRate);
+        EXPECT_EQ(world.manager->pendingVerificationSettings("any", driver), c.pending);
+    }
+}
+
+TEST(MouseDeviceVerificationStates, AMouseWithNothingToVerifyGetsNoBatchAndNoEntry) {
+    // Razer's own catalog entry names no polling rates, and a menu bar that shows only the name
+    // never learns the stages: the driver supports neither write yet.
+    DeviceManagerWorld world;
+    auto interface = world.plugRazerInterface(0x100, 0x84);
+    interface->setModel(std::make_shared<SimRazerMouse>(SimRazerMouse::Setup{}));
+    world.plugRazerMouse("R1", 0x84, 0x100);
+    world.start();
+    world.settle();
+    const std::string id = "serial|5426|132|R1";
+    world.manager->addDevice(id);
+    for (auto field : {MenuBarDeviceInfoField::battery, MenuBarDeviceInfoField::dpi,
+                       MenuBarDeviceInfoField::pollingRate}) {
+        world.manager->setMenuBarInfoFieldVisible(field, false, id);
+    }
+    world.manager->setMenuBarUpdateDeviceIDs({id});
+    world.clock.advance(5);
+    ASSERT_NE(world.manager->driversByDeviceID().count(id), 0u);
+    EXPECT_TRUE(world.manager->writeVerifications().empty());
+}
+
+class MouseDeviceVerificationTest : public ::testing::Test, protected RazerVerificationWorld {};
+
+TEST_F(MouseDeviceVerificationTest, AnInconclusiveSettingDelaysTheNextBatchOfTheMouseByTenSeconds) {
+    const auto idle = clock.pendingTimerCount();
+    // The devices page reads the stages, so the first batch holds both settings.
+    answerPollingRoundTrips(Outcome::unavailable);
+    manager->setLiveUpdateDeviceID(id);
+    ASSERT_TRUE(runOneBatch());
+    EXPECT_EQ(result(Setting::dpi), true);
+    EXPECT_EQ(result(Setting::pollingRate), std::nullopt);
+    EXPECT_EQ(attempts(Setting::pollingRate), 1);
+    ASSERT_TRUE(state().retryAfter);
+    EXPECT_TRUE(find(id)->canChangeDPI);
+    EXPECT_FALSE(find(id)->canChangePollingRate);
+    EXPECT_TRUE(manager->setDPI(800, id));
+    clock.advance(0.1);
+
+    // The wait is a time to compare with, not a timer: only the live timer exists.
+    EXPECT_EQ(clock.pendingTimerCount(), idle + 1);
+    answerPollingRoundTrips(Outcome::confirmed);
+    const double retryAfter = *state().retryAfter;
+    clock.advance(retryAfter - clock.now() - 0.01);
+    EXPECT_EQ(roundTrips(Setting::pollingRate), 1);
+    EXPECT_FALSE(state().inProgress);
+    ASSERT_TRUE(runOneBatch(1.5));
+    // The next live read starts a batch of the polling rate alone.
+    EXPECT_EQ(result(Setting::pollingRate), true);
+    EXPECT_EQ(roundTrips(Setting::dpi), 1);
+    EXPECT_EQ(roundTrips(Setting::pollingRate), 2);
+    EXPECT_FALSE(state().retryAfter);
+    EXPECT_TRUE(find(id)->canChangePollingRate);
+
+    // Nothing left to verify: live reads go on, round trips do not.
+    const double finished = clock.absoluteSeconds();
+    clock.advance(20);
+    EXPECT_EQ(roundTrips(Setting::dpi, finished) + roundTrips(Setting::pollingRate, finished), 0);
+    // And once nothing watches, no timer is left and the mouse hears nothing more.
+    manager->setLiveUpdateDeviceID(std::nullopt);
+    EXPECT_EQ(clock.pendingTimerCount(), idle);
+    const auto heard = driver()->probeLog()->entries();
+    clock.advance(30);
+    EXPECT_EQ(clock.pendingTimerCount(), idle);
+    EXPECT_EQ(driver()->probeLog()->entries(), heard);
+}
 
 TEST_F(MouseDeviceVerificationTest, InconclusiveRoundTripsBackOffAndStopAfterThree) {
     // Every exchange fails: reads stay inconclusive and never say the mouse is disconnected.
@@ -63,9 +312,9 @@ TEST_F(MouseDeviceVerificationTest, InconclusiveRoundTripsBackOffAndStopAfterThr
         double advance;
         int attempts;
     };
-    // The first read comes a second after watching starts, then one every second. The next
-    // batch waits 10 s from the end of an inconclusive one, and the mouse's answer waits end it
-    // just after the read that started it: the read 10 s later is still too early.
+    // The first read comes at once, then one every second. The next batch waits 10 s from the
+    // end of an inconclusive one, and the mouse's answer waits end it just after the read that
+    // started it: the read 10 s later is still too early.
     const std::vector<Step> steps{{1, 1}, {5, 1}, {5, 1}, {1, 2}, {10, 2}, {1, 3}, {30, 3}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.advance);
@@ -84,21 +333,55 @@ TEST_F(MouseDeviceVerificationTest, InconclusiveRoundTripsBackOffAndStopAfterThr
     EXPECT_FALSE(find(id)->canChangePollingRate);
 }
 
-TEST_F(MouseDeviceVerificationTest, AConfirmationAfterAnInconclusiveTryAllowsWrites) {
-    mouse->inject(SimRazerMouse::Fault::failure);
-    manager->setMenuBarUpdateDeviceIDs({id});
-    clock.advance(1);
+TEST_F(MouseDeviceVerificationTest, AnOutcomeOfAReplacedDriverIsDroppedEvenUnderTheSameSessionKey) {
+    watchNameOnly();
+    ASSERT_TRUE(untilBatchInFlight());
+    const auto old = driver();
+    // The vendor interface comes back as a new device: a new driver object, the same key.
+    bus.unplug(interface);
+    plugRazerInterface(0x100, 0x84)->setModel(mouse);
     settle();
-    EXPECT_EQ(attempts(Setting::pollingRate), 1);
-    mouse->clearFaults();
-    clock.advance(5);
-    settle();
+    ASSERT_NE(driver(), old);
+    EXPECT_EQ(driver()->sessionKey(), old->sessionKey());
+    EXPECT_TRUE(state().inProgress);
+
+    // The old batch ends on a device that is gone; counted, it would delay the next batch.
+    for (int step = 0; step < 100 && state().inProgress; ++step) clock.advance(0.01);
+    EXPECT_FALSE(state().inProgress);
+    EXPECT_EQ(attempts(Setting::pollingRate), 0);
+    EXPECT_FALSE(state().retryAfter);
     EXPECT_EQ(result(Setting::pollingRate), std::nullopt);
-    clock.advance(6);
+
+    // The new driver gets its own round trip at the next live read.
+    ASSERT_TRUE(runOneBatch(1.5));
+    EXPECT_EQ(result(Setting::pollingRate), true);
+    EXPECT_EQ(attempts(Setting::pollingRate), 0);
+}
+
+TEST_F(MouseDeviceVerificationTest,
+       AMouseThatLeavesMidBatchNeitherBlocksLaterBatchesNorKeepsTheOutcome) {
+    watchNameOnly();
+    ASSERT_TRUE(untilBatchInFlight());
+    const auto served = driver();
+    bus.unplug(mousePointer);
     settle();
+    ASSERT_EQ(find(id), nullptr);
+    // The batch is still on the device I/O queue, but no longer holds up the mouse.
+    EXPECT_FALSE(state().inProgress);
+
+    // The round trip works, yet the mouse has no driver when its outcome arrives.
+    clock.advance(0.5);
+    EXPECT_EQ(result(Setting::pollingRate), std::nullopt);
+    EXPECT_EQ(attempts(Setting::pollingRate), 0);
+    EXPECT_EQ(roundTripsOf(*served, Setting::pollingRate), 1);
+
+    // Back under the same identifier, it is verified at its next live read.
+    mousePointer = plugRazerMouse("R1", 0x84, 0x100);
+    settle();
+    ASSERT_NE(find(id), nullptr);
+    clock.advance(1.5);
     EXPECT_EQ(result(Setting::pollingRate), true);
     EXPECT_TRUE(find(id)->canChangePollingRate);
-    EXPECT_EQ(attempts(Setting::pollingRate), 1);
 }
 
 }  // namespace
