@@ -220,8 +220,9 @@ public:
                                           const std::shared_ptr<MouseDeviceDriver>& driver,
                                           const CatalogDeviceQuirk* quirk,
                                           DeviceSupportLevel supportLevel);
-    // Whether a DPI or polling-rate write may go to the mouse now.
+    // Whether the driver can change the setting at all, verified or not.
     static bool driverSupports(MouseDriverSetting setting, const MouseDeviceDriver& driver);
+    // Whether a DPI or polling-rate write may go to the mouse now.
     bool writeAllowed(MouseDriverSetting setting, const std::string& deviceID,
                       const MouseDeviceDriver* driver) const;
     // Settings of the mouse that still need a round trip before writes of them are allowed.
