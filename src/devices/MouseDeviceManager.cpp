@@ -131,6 +131,7 @@ void MouseDeviceManager::refresh() {
     if (sorted != connectedDevices.get()) connectedDevices.set(std::move(sorted));
     hidDevicesByID_ = std::move(hidDevices);
     driversByDeviceID_ = std::move(drivers);
+    releaseVerificationsOfLostMice();
     readHidMetrics();
 }
 
@@ -309,17 +310,20 @@ std::optional<MouseDevice> MouseDeviceManager::makeDevice(
     return result;
 }
 
+bool MouseDeviceManager::driverSupports(MouseDriverSetting setting,
+                                        const MouseDeviceDriver& driver) {
+    return setting == MouseDriverSetting::dpi ? driver.canChangeDPI()
+                                              : driver.canChangePollingRate();
+}
+
 bool MouseDeviceManager::writeAllowed(MouseDriverSetting setting, const std::string& deviceID,
                                       const MouseDeviceDriver* driver) const {
-    if (!driver) return false;
-    const bool supported = setting == MouseDriverSetting::dpi ? driver->canChangeDPI()
-                                                              : driver->canChangePollingRate();
-    if (!supported) return false;
+    if (!driver || !driverSupports(setting, *driver)) return false;
     if (driver->writePolicy() == MouseDriverWritePolicy::runtimeCapabilities) return true;
-    const auto entry = verifiedWrites_.find(deviceID);
-    if (entry == verifiedWrites_.end()) return false;
-    const auto result = entry->second.find(setting);
-    return result != entry->second.end() && result->second;
+    const auto entry = writeVerifications_.find(deviceID);
+    if (entry == writeVerifications_.end()) return false;
+    const auto result = entry->second.results.find(setting);
+    return result != entry->second.results.end() && result->second;
 }
 
 // Element values and registry searches can wait on the device, so the listed mice are read on

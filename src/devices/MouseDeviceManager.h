@@ -57,6 +57,20 @@ struct GenericMetricSchedule {
     std::optional<double> lastDPIAttempt;
 };
 
+// What the round trips of one mouse's DPI and polling-rate writes have shown so far. Kept for
+// the life of the manager, through absences and driver changes of the mouse.
+struct WriteVerificationState {
+    // true: a round trip was confirmed; false: rejected; no entry: nothing conclusive yet.
+    std::map<MouseDriverSetting, bool> results;
+    // Inconclusive round trips per setting; a setting is given up at the limit.
+    std::map<MouseDriverSetting, int> attempts;
+    // Earliest time, on the manager's clock, for the next batch after an inconclusive one.
+    std::optional<double> retryAfter;
+    // A batch is on the device I/O queue and its completion has not been applied yet.
+    bool inProgress = false;
+    bool operator==(const WriteVerificationState&) const = default;
+};
+
 // The values a live read starts from and ends with.
 struct LiveMetricValues {
     std::optional<bool> isConnected;
@@ -206,9 +220,15 @@ public:
                                           const std::shared_ptr<MouseDeviceDriver>& driver,
                                           const CatalogDeviceQuirk* quirk,
                                           DeviceSupportLevel supportLevel);
+    // Whether the driver can change the setting at all, verified or not.
+    static bool driverSupports(MouseDriverSetting setting, const MouseDeviceDriver& driver);
     // Whether a DPI or polling-rate write may go to the mouse now.
     bool writeAllowed(MouseDriverSetting setting, const std::string& deviceID,
                       const MouseDeviceDriver* driver) const;
+    // Settings of the mouse that still need a round trip before writes of them are allowed.
+    std::vector<MouseDriverSetting> pendingVerificationSettings(
+        const std::string& deviceID, const MouseDeviceDriver& driver) const;
+    static constexpr int maximumVerificationAttempts = 3;
 
     // State the later steps of a mouse's life read.
     const DeviceCatalog& deviceCatalog() const { return catalog_; }
@@ -226,6 +246,9 @@ public:
         return cachedMetrics_;
     }
     platform::SerialQueue& metricsQueue() { return metricsQueue_; }
+    const std::map<std::string, WriteVerificationState>& writeVerifications() const {
+        return writeVerifications_;
+    }
 
 private:
     struct Lifetime {
@@ -261,6 +284,12 @@ private:
     template <class Change>
     void updateListedDevice(const std::string& deviceID, Change change);
     void mergeLiveResults(const std::vector<LiveReadResult>& results);
+    void scheduleWriteVerification(const std::string& deviceID,
+                                   const std::shared_ptr<MouseDeviceDriver>& driver);
+    void completeWriteVerification(
+        const std::string& deviceID, const MouseDeviceDriver* driver,
+        const std::vector<std::pair<MouseDriverSetting, MouseDriverVerificationResult>>& outcomes);
+    void releaseVerificationsOfLostMice();
     static LiveReadResult readLive(const LiveReadJob& job,
                                    std::map<std::string, GenericMetricSchedule>& schedules,
                                    double now);
@@ -275,8 +304,7 @@ private:
     std::map<std::string, std::string> deviceNames_;
     std::map<std::string, CachedMouseMetrics> cachedMetrics_;
     std::map<std::string, bool> connectionStates_;
-    // Settings whose round trip each mouse's driver has confirmed (true) or failed (false).
-    std::map<std::string, std::map<MouseDriverSetting, bool>> verifiedWrites_;
+    std::map<std::string, WriteVerificationState> writeVerifications_;
     std::optional<std::string> devicePageUpdateDeviceID_;
     bool devicePageUpdatesEnabled_ = true;
     std::set<std::string> menuBarUpdateDeviceIDs_;
