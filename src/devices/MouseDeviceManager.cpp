@@ -40,6 +40,7 @@ MouseDeviceManager::MouseDeviceManager(MouseDeviceManagerDependencies dependenci
       menuBarDeviceInfoFieldsVersionKey(key(".menuBarMouseDeviceInfoFieldsVersion")),
       deviceNamesKey(key(".mouseDeviceNames")),
       catalog_(std::move(dependencies.catalog)),
+      analytics_(dependencies.analytics),
       lifetime_(std::make_shared<Lifetime>(Lifetime{this})),
       metricsQueue_(key(".mouseDeviceMetrics"), dependencies.clock) {
     loadChoices();
@@ -131,6 +132,7 @@ void MouseDeviceManager::refresh() {
     if (sorted != connectedDevices.get()) connectedDevices.set(std::move(sorted));
     hidDevicesByID_ = std::move(hidDevices);
     driversByDeviceID_ = std::move(drivers);
+    trackDetectedDevices(connectedDevices.get());
     readHidMetrics();
 }
 
