@@ -87,6 +87,7 @@ protected:
     void watch(const std::string& id) {
         manager->addDevice(id);
         manager->setLiveUpdateDeviceID(id);
+        settle();
         for (int step = 0; step < 200 && manager->liveRefreshInProgress(); ++step) {
             clock.advance(0.05);
         }
@@ -171,7 +172,6 @@ TEST_F(MouseDeviceAnalyticsTest,
 
     const auto zetaID = idOf("Zeta Mouse");
     watch(zetaID);
-    settle();
     EXPECT_EQ(eventsNamed("mouse_device_capabilities").size(), 1u);
     EXPECT_TRUE(manager->capabilityReports().at(zetaID).reported);
     EXPECT_EQ(manager->metricSources().at(zetaID).dpi, "hid_registry");
@@ -205,7 +205,6 @@ TEST_F(MouseDeviceAnalyticsTest, ADriverlessMouseReportsItsCapabilitiesAtItsFirs
     plugMouse({{"Product", "Plain Mouse"}, {"SerialNumber", "P"}, {"DPI", 1600}});
     settle();
     watch(idOf("Plain Mouse"));
-    settle();
     const auto reported = eventsNamed("mouse_device_capabilities");
     ASSERT_EQ(reported.size(), 1u);
     auto expected = MouseDeviceManager::telemetryProperties(*find(idOf("Plain Mouse")));
@@ -243,9 +242,9 @@ TEST_F(MouseDeviceAnalyticsTest, AMouseThatKnowsNothingIsReportedAtItsFirstResul
     startWorld();
     plugMouse({{"Product", "Quiet Mouse"}, {"SerialNumber", "Q"}});
     settle();
-    watch(idOf("Quiet Mouse"));
-    settle();
-    const double first = clock.now();
+    const auto id = idOf("Quiet Mouse");
+    watch(id);
+    const double first = manager->capabilityReports().at(id).firstAttempt;
     advanceUntil([&] { return !eventsNamed("mouse_device_capabilities").empty(); }, 30);
     const auto reported = eventsNamed("mouse_device_capabilities");
     ASSERT_EQ(reported.size(), 1u);
@@ -300,7 +299,6 @@ TEST_F(MouseDeviceAnalyticsTest, AMouseWhoseWritesNeedNoRoundTripIsReportedAtOnc
     settle();
     const auto id = idOf("SteelSeries Test Mouse");
     watch(id);
-    settle();
     const auto reported = eventsNamed("mouse_device_capabilities");
     ASSERT_EQ(reported.size(), 1u);
     const auto& properties = reported[0].properties;
@@ -444,7 +442,6 @@ TEST_F(MouseDeviceAnalyticsTest, EveryRefusalAndAnswerSendsItsTextWithItsReason)
     const auto steelSeriesID = idOf("SteelSeries Test Mouse");
     // One live read confirms the SteelSeries protocol and brings its DPI options.
     watch(steelSeriesID);
-    settle();
     ASSERT_TRUE(find(steelSeriesID)->canChangeDPI);
     ASSERT_FALSE(find(steelSeriesID)->dpiOptions.empty());
     manager->setLiveUpdateDeviceID(std::nullopt);
