@@ -20,7 +20,7 @@ void HeadlessApplication::startDeviceManagement(const DeviceManagementDependenci
     }
     deviceManager_ = std::make_unique<MouseDeviceManager>(MouseDeviceManagerDependencies{
         devices.hid, dependencies_.mainLoop, devices.clock, dependencies_.defaults,
-        DeviceCatalog::bundled(devices.bundle)});
+        DeviceCatalog::bundled(devices.bundle), &dependencies_.analytics});
     deviceListSubscription_ = deviceManager_->connectedDevices.subscribe(
         [this](const std::vector<MouseDevice>& list) { printDeviceChanges(list); });
 }

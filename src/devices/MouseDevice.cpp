@@ -15,10 +15,14 @@ std::string hex(const char* format, std::int64_t value) {
 }
 
 std::string half(std::optional<std::int64_t> value) {
-    return value ? hex("%04llX", *value) : "----";
+    return value ? MouseDevice::hexText(*value) : "----";
 }
 
 }  // namespace
+
+std::string MouseDevice::hexText(std::int64_t value) {
+    return hex("%04llX", value);
+}
 
 std::string MouseDevice::hardwareID(std::optional<std::int64_t> vendorID,
                                     std::optional<std::int64_t> productID) {

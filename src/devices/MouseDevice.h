@@ -49,6 +49,8 @@ struct MouseDevice {
                                   std::optional<std::int64_t> productID);
 
     std::string hardwareID() const { return hardwareID(vendorID, productID); }
+    // A HID number in upper-case hexadecimal of at least four digits ("%04X").
+    static std::string hexText(std::int64_t value);
     std::string supportText() const;
     std::optional<std::string> versionText() const;
     std::optional<std::string> locationText() const;

@@ -150,9 +150,11 @@ void MouseDeviceManager::setDisplayName(std::string_view name, const std::string
 void MouseDeviceManager::addDevice(const std::string& deviceID) {
     managedDeviceIDs.modify([&](auto& ids) { ids.insert(deviceID); });
     persistManagedDeviceIDs();
+    trackDeviceEvent("mouse_device_added", deviceID);
 }
 
 void MouseDeviceManager::removeDevice(const std::string& deviceID) {
+    trackDeviceEvent("mouse_device_removed", deviceID);
     managedDeviceIDs.modify([&](auto& ids) { ids.erase(deviceID); });
     menuBarDeviceDisplayModes.modify([&](auto& modes) { modes.erase(deviceID); });
     menuBarDeviceInfoFields.modify([&](auto& fields) { fields.erase(deviceID); });

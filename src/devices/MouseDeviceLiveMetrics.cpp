@@ -244,6 +244,7 @@ void MouseDeviceManager::mergeLiveResults(const std::vector<LiveReadResult>& res
         auto& sources = metricSources_[result.id];
         if (result.sources.battery) sources.battery = result.sources.battery;
         if (result.sources.dpi) sources.dpi = result.sources.dpi;
+        trackCapabilities(*device, driver);
         if (driver && result.values.isConnected != false) {
             scheduleWriteVerification(result.id, result.driver);
         }

@@ -40,6 +40,7 @@ MouseDeviceManager::MouseDeviceManager(MouseDeviceManagerDependencies dependenci
       menuBarDeviceInfoFieldsVersionKey(key(".menuBarMouseDeviceInfoFieldsVersion")),
       deviceNamesKey(key(".mouseDeviceNames")),
       catalog_(std::move(dependencies.catalog)),
+      analytics_(dependencies.analytics),
       lifetime_(std::make_shared<Lifetime>(Lifetime{this})),
       metricsQueue_(key(".mouseDeviceMetrics"), dependencies.clock) {
     loadChoices();
@@ -132,6 +133,7 @@ void MouseDeviceManager::refresh() {
     hidDevicesByID_ = std::move(hidDevices);
     driversByDeviceID_ = std::move(drivers);
     releaseVerificationsOfLostMice();
+    trackDetectedDevices(connectedDevices.get());
     readHidMetrics();
 }
 

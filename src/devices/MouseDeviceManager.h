@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analytics/AnalyticsClient.h"
 #include "devices/DeviceCatalog.h"
 #include "devices/MenuBarDeviceDisplayMode.h"
 #include "devices/MenuBarDeviceInfoField.h"
@@ -24,13 +25,14 @@
 namespace clikora {
 
 // What the device manager works with. `hid` is null on a platform without a HID backend: the
-// manager then lists no mice.
+// manager then lists no mice. Without `analytics` the device events go nowhere.
 struct MouseDeviceManagerDependencies {
     platform::HidService* hid;
     platform::RunLoop& mainLoop;
     platform::Clock& clock;
     platform::UserDefaults& defaults;
     DeviceCatalog catalog;
+    AnalyticsClient* analytics = nullptr;
 };
 
 // The last driver metrics of a mouse, kept across refreshes and absences.
@@ -69,6 +71,12 @@ struct WriteVerificationState {
     // A batch is on the device I/O queue and its completion has not been applied yet.
     bool inProgress = false;
     bool operator==(const WriteVerificationState&) const = default;
+};
+
+// Progress of one mouse's capabilities event since it was last detected.
+struct CapabilityReportState {
+    double firstAttempt = 0;  // the manager's clock, at the mouse's first metric result
+    bool reported = false;
 };
 
 // The values a live read starts from and ends with.
@@ -230,6 +238,26 @@ public:
         const std::string& deviceID, const MouseDeviceDriver& driver) const;
     static constexpr int maximumVerificationAttempts = 3;
 
+
+    // Device analytics. The manager sends these itself when a mouse is listed, gives its first
+    // readings, is added or removed, is written to and has a round trip verified; they are
+    // reachable here so that each can be watched on its own.
+    static constexpr double capabilityReportTimeout = 15.0;
+    void trackDetectedDevices(const std::vector<MouseDevice>& devices);
+    void trackCapabilities(const MouseDevice& device, const MouseDeviceDriver* driver);
+    void trackDeviceEvent(const std::string& event, const std::string& deviceID);
+    void trackSettingChange(const std::string& setting, const std::string& deviceID,
+                            AnalyticsProperties value, bool accepted,
+                            const std::optional<std::string>& reason);
+    void trackWriteVerification(MouseDriverSetting setting, const std::string& deviceID,
+                                const MouseDeviceDriver& driver, bool succeeded);
+    // The properties every device event carries.
+    static AnalyticsProperties telemetryProperties(const MouseDevice& device);
+    const std::set<std::string>& reportedDeviceIDs() const { return reportedDeviceIDs_; }
+    const std::map<std::string, CapabilityReportState>& capabilityReports() const {
+        return capabilityReports_;
+    }
+
     // State the later steps of a mouse's life read.
     const DeviceCatalog& deviceCatalog() const { return catalog_; }
     const std::map<std::string, platform::HidDeviceRef>& hidDevicesByID() const {
@@ -277,6 +305,7 @@ private:
     void applyHidReadings(const std::vector<HidReading>& readings);
     void scheduleRefreshTimer();
     const MouseDevice* listedDevice(const std::string& deviceID) const;
+    void send(const std::string& event, AnalyticsProperties properties);
     std::shared_ptr<MouseDeviceDriver> driverFor(const std::string& deviceID) const;
     // Whether a DPI or polling-rate answer still belongs to the driver serving the mouse now.
     bool sameSession(const std::string& deviceID, const MouseDeviceDriver& writer) const;
@@ -310,6 +339,10 @@ private:
     std::set<std::string> menuBarUpdateDeviceIDs_;
     bool liveRefreshInProgress_ = false;
     std::map<std::string, MouseMetricSources> metricSources_;
+    // Mice whose detection event went out and that were in the last list given to it.
+    std::set<std::string> reportedDeviceIDs_;
+    std::map<std::string, CapabilityReportState> capabilityReports_;
+    AnalyticsClient* analytics_;
     // Only the device I/O queue touches it, so it needs no lock.
     std::shared_ptr<std::map<std::string, GenericMetricSchedule>> genericMetricSchedules_ =
         std::make_shared<std::map<std::string, GenericMetricSchedule>>();

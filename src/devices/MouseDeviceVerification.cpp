@@ -76,7 +76,9 @@ void MouseDeviceManager::completeWriteVerification(
             ++state.attempts[setting];
             inconclusive = true;
         } else {
-            state.results[setting] = outcome == MouseDriverVerificationResult::confirmed;
+            const bool confirmed = outcome == MouseDriverVerificationResult::confirmed;
+            state.results[setting] = confirmed;
+            trackWriteVerification(setting, deviceID, *driver, confirmed);
         }
     }
     if (inconclusive) {

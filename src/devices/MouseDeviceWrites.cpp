@@ -21,8 +21,30 @@ constexpr std::string_view kLightingRejected = "This mouse did not accept the li
 // Gives the live values a moment to show the new rate.
 constexpr double kRefreshAfterPollingRate = 0.15;
 
+// The analytics reasons of a refused or rejected write.
+constexpr const char* kWritesNotAllowed = "writes_not_allowed";
+constexpr const char* kUnsupportedValue = "unsupported_value";
+constexpr const char* kDeviceRejected = "device_rejected";
+
 bool contains(const std::vector<std::int64_t>& list, std::int64_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// A refusal of a listed mouse: its text for the window and its reason for analytics.
+void refuse(MouseDeviceManager& manager, std::string_view text, const std::string& setting,
+            const std::string& deviceID, AnalyticsProperties value, const char* reason) {
+    manager.updateError.set(std::string(text));
+    manager.trackSettingChange(setting, deviceID, std::move(value), false, reason);
+}
+
+// The driver's answer; a rejection publishes `rejectedText`.
+void reportAnswer(MouseDeviceManager& manager, const std::string& setting,
+                  const std::string& deviceID, AnalyticsProperties value, bool accepted,
+                  std::string_view rejectedText) {
+    manager.trackSettingChange(
+        setting, deviceID, std::move(value), accepted,
+        accepted ? std::nullopt : std::optional<std::string>(kDeviceRejected));
+    if (!accepted) manager.updateError.set(std::string(rejectedText));
 }
 
 }  // namespace
@@ -74,11 +96,11 @@ bool MouseDeviceManager::setDPI(std::int64_t dpi, const std::string& deviceID) {
     }
     auto driver = driverFor(deviceID);
     if (!driver || !writeAllowed(MouseDriverSetting::dpi, deviceID, driver.get())) {
-        updateError.set(std::string(kNotConfirmed));
+        refuse(*this, kNotConfirmed, "dpi", deviceID, dpi, kWritesNotAllowed);
         return false;
     }
     if (!contains(device->dpiOptions, dpi)) {
-        updateError.set(std::string(kUnsupportedDPI));
+        refuse(*this, kUnsupportedDPI, "dpi", deviceID, dpi, kUnsupportedValue);
         return false;
     }
     updateError.set(std::nullopt);
@@ -90,10 +112,8 @@ bool MouseDeviceManager::setDPI(std::int64_t dpi, const std::string& deviceID) {
             if (!lifetime) return;
             auto& manager = *lifetime->manager;
             if (!manager.sameSession(deviceID, *driver)) return;
-            if (!accepted) {
-                manager.updateError.set(std::string(kDPIRejected));
-                return;
-            }
+            reportAnswer(manager, "dpi", deviceID, dpi, accepted, kDPIRejected);
+            if (!accepted) return;
             manager.updateListedDevice(deviceID, [&](const MouseDevice& listed) {
                 manager.cachedMetrics_.insert_or_assign(
                     deviceID, CachedMouseMetrics{listed.batteryPercent, dpi, listed.dpiOptions,
@@ -115,11 +135,11 @@ void MouseDeviceManager::setPollingRate(std::int64_t hz, const std::string& devi
     }
     auto driver = driverFor(deviceID);
     if (!driver || !writeAllowed(MouseDriverSetting::pollingRate, deviceID, driver.get())) {
-        updateError.set(std::string(kNotConfirmed));
+        refuse(*this, kNotConfirmed, "polling_rate", deviceID, hz, kWritesNotAllowed);
         return;
     }
     if (hz <= 0 || !contains(driver->pollingRateOptions(), hz)) {
-        updateError.set(std::string(kUnsupportedPollingRate));
+        refuse(*this, kUnsupportedPollingRate, "polling_rate", deviceID, hz, kUnsupportedValue);
         return;
     }
     updateError.set(std::nullopt);
@@ -131,10 +151,8 @@ void MouseDeviceManager::setPollingRate(std::int64_t hz, const std::string& devi
             if (!lifetime) return;
             auto& manager = *lifetime->manager;
             if (!manager.sameSession(deviceID, *driver)) return;
-            if (!accepted) {
-                manager.updateError.set(std::string(kPollingRateRejected));
-                return;
-            }
+            reportAnswer(manager, "polling_rate", deviceID, hz, accepted, kPollingRateRejected);
+            if (!accepted) return;
             manager.updateListedDevice(deviceID, [&](const MouseDevice& listed) {
                 auto updated = listed;
                 updated.pollingRateHz = hz;
@@ -161,7 +179,8 @@ bool MouseDeviceManager::setLighting(const MouseLightingZone& zone, const std::s
         std::find(existing->supportedEffects.begin(), existing->supportedEffects.end(),
                   zone.effect) == existing->supportedEffects.end() ||
         !driver || !driver->canChangeLighting()) {
-        updateError.set(std::string(kUnsupportedLighting));
+        refuse(*this, kUnsupportedLighting, "lighting", deviceID,
+               std::string(rawValue(zone.effect)), kUnsupportedValue);
         return false;
     }
     updateError.set(std::nullopt);
@@ -173,10 +192,9 @@ bool MouseDeviceManager::setLighting(const MouseLightingZone& zone, const std::s
             auto lifetime = weak.lock();
             if (!lifetime) return;
             auto& manager = *lifetime->manager;
-            if (!accepted) {
-                manager.updateError.set(std::string(kLightingRejected));
-                return;
-            }
+            reportAnswer(manager, "lighting", deviceID, std::string(rawValue(zone.effect)),
+                         accepted, kLightingRejected);
+            if (!accepted) return;
             manager.updateListedDevice(deviceID, [&](const MouseDevice& listed) {
                 auto updated = listed;
                 for (auto& listedZone : updated.lightingZones) {

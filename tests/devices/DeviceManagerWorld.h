@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devices/MouseDeviceManager.h"
+#include "fakes/RecordingAnalytics.h"
 #include "fakes/RecordingUserDefaults.h"
 #include "fakes/SimHidWorld.h"
 
@@ -16,6 +17,7 @@ namespace clikora::testing {
 // naming a driver that does not exist.
 struct DeviceManagerWorld : SimHidWorld {
     RecordingUserDefaults defaults;
+    RecordingAnalytics analytics;
     std::unique_ptr<MouseDeviceManager> manager;
     int publishes = 0;
     Subscription listSubscription;
@@ -44,9 +46,9 @@ struct DeviceManagerWorld : SimHidWorld {
         return catalog.value();
     }
 
-    void start(platform::HidService* hid) {
-        manager = std::make_unique<MouseDeviceManager>(
-            MouseDeviceManagerDependencies{hid, loop, clock, defaults, catalog()});
+    void start(platform::HidService* hid, DeviceCatalog devices = catalog()) {
+        manager = std::make_unique<MouseDeviceManager>(MouseDeviceManagerDependencies{
+            hid, loop, clock, defaults, std::move(devices), &analytics});
         listSubscription =
             manager->connectedDevices.subscribe([this](const auto&) { ++publishes; });
         publishes = 0;  // the subscription's first delivery is the current value
