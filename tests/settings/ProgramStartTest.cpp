@@ -65,7 +65,8 @@ protected:
             ::dup2(output[1], STDOUT_FILENO);
             ::dup2(errors[1], STDERR_FILENO);
             for (int fd : {output[0], output[1], errors[0], errors[1]}) ::close(fd);
-            char* const argv[] = {const_cast<char*>(program_.c_str()), nullptr};
+            char headless[] = "--headless";
+            char* const argv[] = {const_cast<char*>(program_.c_str()), headless, nullptr};
             char* const envp[] = {const_cast<char*>(config.c_str()),
                                   const_cast<char*>(home.c_str()), nullptr};
             ::execve(program_.c_str(), argv, envp);
