@@ -103,14 +103,16 @@ MainWindowView::MainWindowView(platform::RunLoop& mainLoop, Commands commands)
     menuBar()->setObjectName("menuBar");
     QMenu* application = menuBar()->addMenu(QStringLiteral("Clikora"));
     application->setObjectName("applicationMenu");
+    application->menuAction()->setObjectName("applicationMenuAction");
     addCommand(application, QStringLiteral("Check for Updates..."), "checkForUpdatesAction",
                std::move(commands.checkForUpdates));
-    application->addSeparator();
+    application->addSeparator()->setObjectName("applicationMenuSeparator");
     QAction* quit =
         addCommand(application, QStringLiteral("Quit"), "quitAction", std::move(commands.quit));
     quit->setShortcut(QKeySequence::Quit);
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
     view->setObjectName("viewMenu");
+    view->menuAction()->setObjectName("viewMenuAction");
     QAction* toggle = addCommand(view, QStringLiteral("Toggle Sidebar"), "toggleSidebarAction",
                                  std::move(commands.toggleSidebar));
     toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -136,7 +138,9 @@ void MainWindowView::setContentMaxSize(WindowSize size) {
 }
 
 void MainWindowView::setContentSize(WindowSize size) {
+    applyingContentSize_ = true;
     resize(toPixels(size.width), toPixels(size.height));
+    applyingContentSize_ = false;
 }
 
 std::optional<WindowSize> MainWindowView::contentViewSize() const {
@@ -194,10 +198,10 @@ void MainWindowView::changeEvent(QEvent* event) {
 }
 
 // Resizing by hand arrives as a run of resize events from the window manager; the run is over
-// once the size has held for a moment.
+// once the size has held for a moment. The store's own sizing is not one.
 void MainWindowView::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (!event->spontaneous()) return;
+    if (applyingContentSize_ || !delegate_ || !QWidget::isVisible()) return;
     resizeSettled_.cancel();
     resizeSettled_ = mainLoop_.postAfter(liveResizeSettleTime, [this] {
         if (delegate_) delegate_->windowDidEndLiveResize();

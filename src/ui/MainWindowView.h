@@ -80,6 +80,7 @@ private:
     std::function<void(Window&)> onFirstAppear_;
     bool appeared_ = false;
     bool wasMinimized_ = false;
+    bool applyingContentSize_ = false;
     platform::WorkItem resizeSettled_;
 };
 

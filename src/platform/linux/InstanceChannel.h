@@ -18,7 +18,7 @@ class InstanceChannel {
 public:
     static constexpr std::string_view showCommand = "show";
     // Datagrams read per call, so that a flood cannot hold the main loop.
-    static constexpr std::size_t maxDatagramsPerRead = 16;
+    static constexpr std::size_t maxDatagramsPerRead = 8;
 
     // <folder of the lock>/<name>.socket.
     static std::filesystem::path defaultPath(const std::string& name);
