@@ -1,24 +1,31 @@
 // The windowed program in demo mode, started as the program starts it, for looking at it and
 // measuring it under a virtual display:
-//   clikora_window_probe --screenshots FOLDER   the main window as FOLDER/main-window.png
+//   clikora_window_probe --screenshots FOLDER   the main window as FOLDER/main-window.png and
+//                                                the bundled symbols as FOLDER/symbols.png
 //   clikora_window_probe --measure              when the window was first exposed (wall-clock
 //                                                seconds) and the resident memory 2 s later
 #include <QEvent>
+#include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/ProgramParts.h"
 #include "app/VornellApp.h"
 #include "platform/SystemClock.h"
 #include "platform/linux/ReleaseFeedUpdater.h"
+#include "ui/SymbolImages.h"
 #include "ui/WindowedProgram.h"
 
 using namespace clikora;
@@ -40,6 +47,25 @@ std::string residentMemory() {
         if (line.rfind("VmRSS:", 0) == 0) return line.substr(6);
     }
     return "unknown";
+}
+
+// Every bundled symbol at 32 points, tinted as a template, in one row.
+QImage symbolSheet(const platform::Bundle& bundle, const QPalette& palette) {
+    const std::filesystem::path folder = bundle.resourcesPath() / "icons" / "symbols";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    const ui::SymbolImages symbols(folder);
+    QImage sheet(int(names.size()) * 48 + 8, 56, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(palette.color(QPalette::Window));
+    QPainter painter(&sheet);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const QIcon icon = ui::toIcon(symbols.image(names[i], 32), palette);
+        painter.drawPixmap(8 + int(i) * 48, 12, icon.pixmap(QSize(40, 32)));
+    }
+    return sheet;
 }
 
 // Notes the moment the window is first exposed on the display.
@@ -86,10 +112,16 @@ int main(int argc, char** argv) {
                 std::printf("exposed %.6f\nresident%s\n", watch.exposedAt.value_or(0.0),
                             residentMemory().c_str());
             } else {
-                const std::string file = std::string(argv[2]) + "/main-window.png";
-                if (!window.grab().toImage().save(QString::fromStdString(file), "PNG")) {
-                    std::fprintf(stderr, "Could not write %s\n", file.c_str());
-                    status = 1;
+                const std::string folder = argv[2];
+                const std::pair<std::string, QImage> shots[] = {
+                    {folder + "/main-window.png", window.grab().toImage()},
+                    {folder + "/symbols.png", symbolSheet(program.bundle, window.palette())},
+                };
+                for (const auto& [file, image] : shots) {
+                    if (!image.save(QString::fromStdString(file), "PNG")) {
+                        std::fprintf(stderr, "Could not write %s\n", file.c_str());
+                        status = 1;
+                    }
                 }
             }
             windowed.stop();

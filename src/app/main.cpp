@@ -3,6 +3,7 @@
 // say, and runs until it is asked to stop (the Quit command, SIGINT, SIGTERM or SIGHUP).
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -106,6 +107,17 @@ int main(int argc, char** argv) {
     Services services = Services::choose();
     if (stopSignals.requested()) return 0;  // nothing has changed yet
     if (headless) return runHeadless(stopSignals, services);
+
+    // Without a display Qt can only give up; say what to do instead.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "No display to show the window on; start %s with --headless.\n",
+                     std::string(Config::appName).c_str());
+        return 1;
+    }
 
     platform::linux::InstanceChannel channel(channelPath);
     if (!channel.isListening()) {
