@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The windowed program in demo mode on a virtual display: the time from starting the process to
 # its window being exposed, and its resident memory once the demo mice are listed and read (2 s
-# after start). Each of `runs` runs (default 5) prints one line; a build of the release preset is
-# measured when present, else the default one.
+# after start). Usage: bench/startup.sh [RUNS (5)] [BUILD-FOLDER (build/default, built here)];
+# each run prints one line. An optimised build measures the program as shipped.
 set -euo pipefail
 runs=${1:-5}
 cd "$(dirname "$0")/.."
-preset=default
-if [ -d build/release ]; then preset=release; fi
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j3 --target clikora_window_probe >/dev/null
-probe="./build/$preset/clikora_window_probe"
+build=${2:-build/default}
+if [ "$build" = build/default ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j3 --target clikora_window_probe >/dev/null
+fi
+probe="$build/clikora_window_probe"
 source scripts/with-xvfb.sh
 
 measure() {
