@@ -19,7 +19,7 @@ VornellApp::VornellApp(const VornellAppDependencies& dependencies,
     const DeviceManagementDependencies& devices = dependencies.devices;
     mouseDeviceManager_ = std::make_shared<MouseDeviceManager>(
         MouseDeviceManagerDependencies{devices.hid, state.mainLoop, devices.clock, state.defaults,
-                                       DeviceCatalog::bundled(devices.bundle)});
+                                       DeviceCatalog::bundled(devices.bundle), &state.analytics});
 
     mainWindowStore_ =
         std::make_unique<MainWindowStore>(dependencies.application, state.defaults, state.mainLoop);
