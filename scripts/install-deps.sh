@@ -7,6 +7,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libudev-dev libevdev-dev
+  libsdbus-c++-dev dbus
 )
 # The fuzz targets and the format check need clang, its libFuzzer runtime and clang-format.
 if [ "${CLIKORA_WITH_CLANG:-0}" = 1 ]; then

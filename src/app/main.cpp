@@ -14,6 +14,8 @@
 #include "platform/Console.h"
 #include "platform/SystemClock.h"
 #include "platform/ThreadRunLoop.h"
+#include "platform/linux/BluezBluetoothStack.h"
+#include "platform/linux/BluezBus.h"
 #include "platform/linux/CurlHttpClient.h"
 #include "platform/linux/EvdevEventServices.h"
 #include "platform/linux/FileUserDefaults.h"
@@ -42,7 +44,8 @@ namespace {
 // The services the program runs on. CLIKORA_PLATFORM=sim chooses the simulated ones throughout
 // (settings in memory, permission granted, events from the simulated window server, the demo mice
 // on a simulated HID bus and in a simulated Bluetooth world); otherwise the real ones: input
-// events from the mice through evdev and out through uinput, HID devices through hidraw.
+// events from the mice through evdev and out through uinput, HID devices through hidraw,
+// Bluetooth LE through BlueZ.
 struct Services {
     bool simulated = false;
     std::unique_ptr<platform::UserDefaults> defaults;
@@ -141,21 +144,23 @@ int main() {
     MouseInterceptor interceptor(*events, mainLoop, engine, tracker, clock, console);
     MouseInterceptor::setShared(&interceptor);
 
-    // HID devices through hidraw, or the demo mice. There is no Bluetooth LE backend on Linux yet,
-    // so only the demo has a Bluetooth transport; without one the Bluetooth driver reads nothing.
+    // HID devices through hidraw and Bluetooth LE through BlueZ on the system bus, or the demo
+    // mice. The system bus is opened by the transport's first request, on its own queue.
     std::unique_ptr<platform::HidService> hid;
-    std::unique_ptr<platform::sim::SimBluetoothWorld> demoBluetooth;
-    std::unique_ptr<BluetoothBatteryTransport> bluetoothTransport;
+    std::unique_ptr<platform::BluetoothStack> bluetooth;
     if (services.simulated) {
         auto bus = std::make_unique<platform::sim::SimHidBus>(mainLoop, clock);
-        demoBluetooth = std::make_unique<platform::sim::SimBluetoothWorld>(clock);
-        plugDemoMice(*bus, *demoBluetooth);
-        bluetoothTransport = std::make_unique<BluetoothBatteryTransport>(clock, *demoBluetooth);
-        BluetoothBatteryTransport::setShared(bluetoothTransport.get());
+        auto world = std::make_unique<platform::sim::SimBluetoothWorld>(clock);
+        plugDemoMice(*bus, *world);
+        bluetooth = std::move(world);
         hid = std::move(bus);
     } else {
+        bluetooth = std::make_unique<platform::linux::BluezBluetoothStack>(
+            [] { return platform::linux::openSystemBluezBus(); });
         hid = std::make_unique<platform::linux::HidrawHidService>(mainLoop);
     }
+    BluetoothBatteryTransport bluetoothTransport(clock, *bluetooth);
+    BluetoothBatteryTransport::setShared(&bluetoothTransport);
 
     int status = 0;
     {
