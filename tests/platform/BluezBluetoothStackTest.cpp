@@ -74,9 +74,10 @@ protected:
         ASSERT_TRUE(bluez.isServing());
     }
 
-    // Runs `work` on the stand-in I/O queue and waits for its answer.
+    // Runs `work` on the stand-in I/O queue and waits for its answer. `elapsing` seconds of the
+    // virtual clock pass first, for answers that come from the transport's own time-out.
     template <class F>
-    auto call(F work) -> decltype(work()) {
+    auto call(F work, double elapsing = 0) -> decltype(work()) {
         using T = decltype(work());
         struct Slot {
             std::mutex mutex;
@@ -90,6 +91,12 @@ protected:
             slot->result = std::move(result);
             slot->done.notify_all();
         });
+        if constexpr (!std::is_same_v<ClockType, platform::SystemClock>) {
+            if (elapsing > 0) {
+                clock.settle();
+                clock.advance(elapsing);
+            }
+        }
         std::unique_lock lock(slot->mutex);
         if (!slot->done.wait_for(lock, kBound, [&] { return slot->result.has_value(); })) {
             ADD_FAILURE() << "the call did not return";
@@ -103,8 +110,9 @@ protected:
     }
 
     std::optional<std::int64_t> battery(const std::optional<Uuid>& identifier,
-                                        const std::string& name) {
-        return call([this, identifier, name] { return transport.readBattery(identifier, name); });
+                                        const std::string& name, double elapsing = 0) {
+        return call([this, identifier, name] { return transport.readBattery(identifier, name); },
+                    elapsing);
     }
 
     std::optional<RazerBluetoothMetrics> metrics(const std::optional<Uuid>& identifier,
@@ -161,11 +169,14 @@ TEST_F(BluezTransport, AnswersNothingWhileTheAdapterIsOffAndReadsOnceItIsOn) {
     clock.advance(2);  // the back-off after the failed read
     EXPECT_EQ(battery(std::nullopt, "BT Travel Mouse"), 46);
 
-    // Off again: the last level is kept.
+    // Off again: the last level is kept. Whether the read starts before the central hears of
+    // it (and fails on the link that went with the power) or after (and waits for the power to
+    // return until its time-out), the answer is the same.
     bluez.setPowered(false);
     clock.advance(60);
     mouse->setBatteryLevel(40);
-    EXPECT_EQ(battery(std::nullopt, "BT Travel Mouse"), 46);
+    EXPECT_EQ(battery(std::nullopt, "BT Travel Mouse", BluetoothBatteryTransport::operationTimeout),
+              46);
 }
 
 TEST_F(BluezTransport, AReadErrorIsNoLevelAndTheNextReadWaitsForTheBackOff) {
@@ -292,6 +303,30 @@ TEST_F(BluezVendorTransport, ARazerMouseAnswersInSplitNotificationsAndTakesADpiS
     EXPECT_EQ(mouse->activeStageID(), 3);
     // Notifications were switched on once and stay on for the later request.
     EXPECT_EQ(bluez.count("StartNotify"), 1u);
+}
+
+TEST(BluezWithoutBus, TheTransportAnswersNothingAtOnce) {
+    platform::sim::VirtualClock clock;
+    BluezBluetoothStack stack([] { return nullptr; });
+    BluetoothBatteryTransport transport(clock, stack);
+    platform::SerialQueue io("test.deviceIO", clock);
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<std::optional<std::int64_t>> level;
+    io.async([&] {
+        auto read = transport.readBattery(std::nullopt, "BT Travel Mouse");
+        std::lock_guard guard(mutex);
+        level = read;
+        answered.notify_all();
+    });
+    // No time passes: the answer comes from the radio being reported unsupported, not from a
+    // time-out.
+    std::unique_lock lock(mutex);
+    const bool inTime = answered.wait_for(lock, kBound, [&] { return level.has_value(); });
+    lock.unlock();
+    if (!inTime) clock.advance(5);  // frees the queue for its end
+    ASSERT_TRUE(inTime);
+    EXPECT_EQ(*level, std::nullopt);
 }
 
 // --- the central alone ------------------------------------------------------------------------

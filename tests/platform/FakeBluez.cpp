@@ -138,7 +138,11 @@ void FakeBluez::addMouse(std::shared_ptr<SimBluetoothMouse> sim, const std::stri
     auto& added = *mice_.emplace_back(std::move(mouse));
     addDeviceObjects(added);
     if (announce) {
-        for (auto& object : added.objects) object->emitInterfacesAddedSignal();
+        // The GATT objects before the device: once the device is seen it may be connected at
+        // once, and its services must be known by the time they count as resolved.
+        for (auto it = added.objects.rbegin(); it != added.objects.rend(); ++it) {
+            (*it)->emitInterfacesAddedSignal();
+        }
     }
 }
 

@@ -125,9 +125,16 @@ private:
             if (self && self->delegate_) work(*self);
         });
     }
-    // Runs `work` on the queue with the peripheral's delegate, if the peripheral still has one.
-    void deliver(const std::shared_ptr<BluezPeripheral>& peripheral,
+    // Runs `work` on the queue with the peripheral's delegate, if the peripheral still has one
+    // and is still on the connection the call was made over (`connection`, taken on the queue
+    // when the call was made): the answer to a call over a link that went is not delivered. For
+    // answers to calls, which must not arrive on the caller's stack.
+    void deliver(const std::shared_ptr<BluezPeripheral>& peripheral, std::uint64_t connection,
                  std::function<void(BluetoothPeripheralDelegate&)> work);
+    // The same at once, for what an event from the bus brings: those run on the queue already,
+    // and a second hop would let a later answer overtake them.
+    static void report(const std::shared_ptr<BluezPeripheral>& peripheral,
+                       const std::function<void(BluetoothPeripheralDelegate&)>& work);
 
     void listed(std::optional<BusObjects> objects);
     void added(const std::string& path, const BusInterfaces& interfaces);
@@ -207,6 +214,7 @@ public:
 
     // The connection is gone: what was discovered over it is too.
     void forgetConnection() {
+        ++connection;
         connecting = false;
         wantedServices.reset();
         services_.reset();
@@ -233,6 +241,8 @@ public:
     const std::string path;
     // All below confined to the central's queue.
     BluetoothPeripheralDelegate* delegate_ = nullptr;
+    // Counts the connections that went.
+    std::uint64_t connection = 0;
     bool connecting = false;
     // A service discovery waiting for BlueZ to resolve the device's services.
     std::optional<std::vector<BluetoothUUID>> wantedServices;
@@ -279,10 +289,18 @@ void BluezCentralCore::shutdown() {
 }
 
 void BluezCentralCore::deliver(const std::shared_ptr<BluezPeripheral>& peripheral,
+                               std::uint64_t connection,
                                std::function<void(BluetoothPeripheralDelegate&)> work) {
-    post([peripheral, work = std::move(work)](BluezCentralCore&) {
-        if (peripheral->delegate_) work(*peripheral->delegate_);
+    post([peripheral, connection, work = std::move(work)](BluezCentralCore&) {
+        if (peripheral->delegate_ && peripheral->connection == connection) {
+            work(*peripheral->delegate_);
+        }
     });
+}
+
+void BluezCentralCore::report(const std::shared_ptr<BluezPeripheral>& peripheral,
+                              const std::function<void(BluetoothPeripheralDelegate&)>& work) {
+    if (peripheral->delegate_) work(*peripheral->delegate_);
 }
 
 void BluezCentralCore::listed(std::optional<BusObjects> objects) {
@@ -310,10 +328,12 @@ void BluezCentralCore::serviceAppeared(bool present) {
         return;
     }
     servicePresent_ = false;
+    std::vector<std::string> connected;
     for (const auto& [path, device] : tree_.devices()) {
-        if (device.connected) disconnected(path);
+        if (device.connected) connected.push_back(path);
     }
     tree_.clear();
+    for (const auto& path : connected) disconnected(path);
     reportState();
 }
 
@@ -374,7 +394,7 @@ void BluezCentralCore::removed(const std::string& path,
                 if (it != list.end()) {
                     std::vector<BluetoothServiceRef> invalidated{*it};
                     list.erase(it);
-                    deliver(peripheral, [peripheral, invalidated](auto& delegate) {
+                    report(peripheral, [&](auto& delegate) {
                         delegate.peripheralDidModifyServices(peripheral, invalidated);
                     });
                 }
@@ -419,27 +439,21 @@ void BluezCentralCore::discovered(const std::string& path) {
                     [&](const auto& uuid) { return contains(scanServices_, uuid); });
     if (!offers) return;
     auto peripheral = handle(path);
-    post([peripheral](BluezCentralCore& core) {
-        // A report already on its way when the scan stopped is not delivered.
-        if (core.scanning_ && core.central_) {
-            core.delegate_->centralManagerDidDiscover(*core.central_, peripheral, 0);
-        }
-    });
+    if (delegate_ && central_) delegate_->centralManagerDidDiscover(*central_, peripheral, 0);
 }
 
 void BluezCentralCore::disconnected(const std::string& path) {
     auto peripheral = handedOut(path);
     if (!peripheral) return;
     peripheral->forgetConnection();
-    post([peripheral](BluezCentralCore& core) {
-        if (core.central_) {
-            core.delegate_->centralManagerDidDisconnect(
-                *core.central_, peripheral, BluetoothError{"The peripheral disconnected."});
-        }
-    });
+    if (delegate_ && central_) {
+        delegate_->centralManagerDidDisconnect(*central_, peripheral,
+                                               BluetoothError{"The peripheral disconnected."});
+    }
 }
 
 void BluezCentralCore::resolveDiscoveries() {
+    std::vector<std::shared_ptr<BluezPeripheral>> resolved;
     for (const auto& [path, peripheral] : peripherals_) {
         if (!peripheral->wantedServices) continue;
         const auto* device = tree_.device(path);
@@ -453,9 +467,11 @@ void BluezCentralCore::resolveDiscoveries() {
             }
         }
         peripheral->services_ = std::move(found);
-        auto self = peripheral;
-        deliver(self, [self](auto& delegate) {
-            delegate.peripheralDidDiscoverServices(self, std::nullopt);
+        resolved.push_back(peripheral);
+    }
+    for (const auto& peripheral : resolved) {
+        report(peripheral, [&](auto& delegate) {
+            delegate.peripheralDidDiscoverServices(peripheral, std::nullopt);
         });
     }
 }
@@ -468,8 +484,8 @@ void BluezCentralCore::notified(const std::string& characteristicPath, const Byt
     auto it = peripheral->characteristics.find(characteristicPath);
     // Values that change on reads, or on notifications someone else asked for, are not ours.
     if (it == peripheral->characteristics.end() || !it->second->notifying) return;
-    BluetoothCharacteristicRef handle = it->second;
-    deliver(peripheral, [peripheral, handle, value](auto& delegate) {
+    const BluetoothCharacteristicRef handle = it->second;
+    report(peripheral, [&](auto& delegate) {
         delegate.peripheralDidUpdateValue(peripheral, handle, value, std::nullopt);
     });
 }
@@ -522,7 +538,7 @@ std::vector<BluetoothPeripheralRef> BluezCentralCore::retrieveConnectedPeriphera
 
 void BluezCentralCore::scanForPeripherals(const std::vector<BluetoothUUID>& services) {
     const auto adapter = tree_.adapterPath();
-    if (reported_ != BluetoothManagerState::poweredOn || !adapter) return;
+    if (reported_ != BluetoothManagerState::poweredOn || !adapter || !bus_) return;
     scanning_ = true;
     scanServices_ = services;
     if (discoveryStarted_) return;
@@ -535,7 +551,7 @@ void BluezCentralCore::scanForPeripherals(const std::vector<BluetoothUUID>& serv
 
 void BluezCentralCore::stopScan() {
     scanning_ = false;
-    if (!discoveryStarted_) return;
+    if (!discoveryStarted_ || !bus_) return;
     discoveryStarted_ = false;
     if (const auto adapter = tree_.adapterPath()) {
         bus_->stopDiscovery(*adapter, [](const std::optional<BusError>&) {});
@@ -544,7 +560,7 @@ void BluezCentralCore::stopScan() {
 
 void BluezCentralCore::connect(const BluetoothPeripheralRef& peripheral) {
     auto own = std::dynamic_pointer_cast<BluezPeripheral>(peripheral);
-    if (!own || handedOut(own->path) != own) return;
+    if (!own || !bus_ || handedOut(own->path) != own) return;
     if (own->state() == BluetoothPeripheralState::connected) {
         own->connecting = true;
         post([own](BluezCentralCore& core) { core.connectFinished(own, std::nullopt); });
@@ -576,7 +592,7 @@ void BluezCentralCore::discoverServices(BluezPeripheral& peripheral,
     if (peripheral.state() != BluetoothPeripheralState::connected) return;
     // BlueZ resolves a device's services by itself once connected; this waits for that.
     peripheral.wantedServices = wanted;
-    resolveDiscoveries();
+    post([](BluezCentralCore& core) { core.resolveDiscoveries(); });
 }
 
 void BluezCentralCore::discoverCharacteristics(BluezPeripheral& peripheral,
@@ -586,7 +602,7 @@ void BluezCentralCore::discoverCharacteristics(BluezPeripheral& peripheral,
     if (!own || peripheral.state() != BluetoothPeripheralState::connected) return;
     auto self = peripheral.shared_from_this();
     if (!tree_.service(own->path)) {
-        deliver(self, [self, own](auto& delegate) {
+        deliver(self, peripheral.connection, [self, own](auto& delegate) {
             delegate.peripheralDidDiscoverCharacteristics(self, own,
                                                           BluetoothError{"The service is gone."});
         });
@@ -600,7 +616,7 @@ void BluezCentralCore::discoverCharacteristics(BluezPeripheral& peripheral,
         }
     }
     own->found = std::move(found);
-    deliver(self, [self, own](auto& delegate) {
+    deliver(self, peripheral.connection, [self, own](auto& delegate) {
         delegate.peripheralDidDiscoverCharacteristics(self, own, std::nullopt);
     });
 }
@@ -608,17 +624,18 @@ void BluezCentralCore::discoverCharacteristics(BluezPeripheral& peripheral,
 void BluezCentralCore::readValue(BluezPeripheral& peripheral,
                                  const BluetoothCharacteristicRef& characteristic) {
     auto own = std::dynamic_pointer_cast<BluezCharacteristic>(characteristic);
-    if (!own) return;
+    if (!own || !bus_) return;
     auto self = peripheral.shared_from_this();
-    bus_->readValue(own->path, [this, self, own](std::optional<Bytes> value,
-                                                 const std::optional<BusError>& error) {
+    const auto connection = peripheral.connection;
+    bus_->readValue(own->path, [this, self, own, connection](std::optional<Bytes> value,
+                                                             const std::optional<BusError>& error) {
         std::optional<BluetoothError> failure = errorOf(error);
         if (value && value->size() > BluezObjectTree::maxValueLength) {
             value.reset();
             failure = BluetoothError{"The value is longer than an attribute can be."};
         }
         BluetoothCharacteristicRef handle = own;
-        deliver(self, [self, handle, value, failure](auto& delegate) {
+        deliver(self, connection, [self, handle, value, failure](auto& delegate) {
             delegate.peripheralDidUpdateValue(self, handle, value, failure);
         });
     });
@@ -627,23 +644,27 @@ void BluezCentralCore::readValue(BluezPeripheral& peripheral,
 void BluezCentralCore::writeValue(BluezPeripheral& peripheral, const Bytes& value,
                                   const BluetoothCharacteristicRef& characteristic) {
     auto own = std::dynamic_pointer_cast<BluezCharacteristic>(characteristic);
-    if (!own) return;
+    if (!own || !bus_) return;
     auto self = peripheral.shared_from_this();
-    bus_->writeValue(own->path, value, [this, self, own](const std::optional<BusError>& error) {
-        BluetoothCharacteristicRef handle = own;
-        deliver(self, [self, handle, failure = errorOf(error)](auto& delegate) {
-            delegate.peripheralDidWriteValue(self, handle, failure);
+    const auto connection = peripheral.connection;
+    bus_->writeValue(
+        own->path, value, [this, self, own, connection](const std::optional<BusError>& error) {
+            BluetoothCharacteristicRef handle = own;
+            deliver(self, connection, [self, handle, failure = errorOf(error)](auto& delegate) {
+                delegate.peripheralDidWriteValue(self, handle, failure);
+            });
         });
-    });
 }
 
 void BluezCentralCore::setNotifyValue(BluezPeripheral& peripheral, bool enabled,
                                       const BluetoothCharacteristicRef& characteristic) {
     auto own = std::dynamic_pointer_cast<BluezCharacteristic>(characteristic);
-    if (!own) return;
+    if (!own || !bus_) return;
     auto self = peripheral.shared_from_this();
-    auto finished = [this, self, own, enabled](const std::optional<BusError>& error) {
-        post([self, own, enabled, error](BluezCentralCore&) {
+    const auto connection = peripheral.connection;
+    auto finished = [this, self, own, enabled, connection](const std::optional<BusError>& error) {
+        post([self, own, enabled, error, connection](BluezCentralCore&) {
+            if (self->connection != connection) return;
             if (!error) own->notifying = enabled;
             BluetoothCharacteristicRef handle = own;
             if (self->delegate_) {

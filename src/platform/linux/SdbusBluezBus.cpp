@@ -2,7 +2,6 @@
 // Only asynchronous calls are made, so no caller ever waits on the bus.
 #include <sdbus-c++/sdbus-c++.h>
 
-#include <limits>
 #include <mutex>
 
 #include "platform/linux/BluezBus.h"
@@ -78,6 +77,7 @@ public:
         // The loop's thread is joined here, so no handler runs after this line.
         connection_->leaveEventLoop();
         matches_.clear();
+        pending_.clear();
         proxies_.clear();
     }
 
@@ -215,7 +215,7 @@ private:
             auto& target = proxy(path);
             auto message = target.createMethodCall(interface, method);
             if (arguments) arguments(message);
-            target.callMethod(
+            auto pending = target.callMethod(
                 message,
                 [reply](sdbus::MethodReply& answer, const sdbus::Error* error) {
                     if (error) return reply(nullptr, errorOf(*error));
@@ -226,9 +226,21 @@ private:
                     }
                 },
                 kCallTimeoutMicroseconds);
+            keep(std::move(pending));
         } catch (const sdbus::Error& error) {
             reply(nullptr, errorOf(error));
         }
+    }
+
+    // The library frees a call's shared state once its reply was handled and no handle on it is
+    // left. Handles are kept here until then and let go of on the caller's side, so the state is
+    // always freed on this side: the thread sanitizer cannot see the library's own reference
+    // counting, and would take a free on the bus's thread for a race with the caller.
+    void keep(sdbus::PendingAsyncCall call) {
+        std::lock_guard guard(mutex_);
+        std::erase_if(pending_,
+                      [](const sdbus::PendingAsyncCall& known) { return !known.isPending(); });
+        pending_.push_back(std::move(call));
     }
 
     std::unique_ptr<sdbus::IConnection> connection_;
@@ -236,6 +248,7 @@ private:
     std::mutex mutex_;
     // One proxy per object called, kept so that its calls in flight stay alive.
     std::map<std::string, std::unique_ptr<sdbus::IProxy>> proxies_;
+    std::vector<sdbus::PendingAsyncCall> pending_;
 };
 
 }  // namespace
