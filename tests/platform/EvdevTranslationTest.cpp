@@ -4,6 +4,7 @@
 #include <linux/input-event-codes.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace clikora::platform::linux {
@@ -84,6 +85,33 @@ TEST(EvdevTranslation, MotionIsMovedOrDraggedByTheHeldButton) {
         EXPECT_EQ(written(writer, events[0]),
                   (std::vector<RawEvent>{{EV_REL, REL_X, 5}, {EV_REL, REL_Y, -3}, kSyn}));
     }
+}
+
+// A frame's deltas come from the device and may add up past 32 bits: they stop at the end of
+// the range instead of wrapping to the other sign.
+TEST(EvdevTranslation, AFramesSumsSaturate) {
+    constexpr std::int32_t big = 1 << 30;
+    constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
+    FrameReader reader(true, true);
+    auto events = frameEvents(reader, {{EV_REL, REL_X, big},
+                                       {EV_REL, REL_X, big},
+                                       {EV_REL, REL_Y, -big},
+                                       {EV_REL, REL_Y, -big},
+                                       {EV_REL, REL_Y, -big},
+                                       kSyn});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].integerValue(EventField::mouseDeltaX), max);
+    EXPECT_EQ(events[0].integerValue(EventField::mouseDeltaY), min);
+    events = frameEvents(reader, {{EV_REL, REL_WHEEL_HI_RES, big},
+                                  {EV_REL, REL_WHEEL_HI_RES, big},
+                                  {EV_REL, REL_HWHEEL_HI_RES, -big},
+                                  {EV_REL, REL_HWHEEL_HI_RES, -big},
+                                  {EV_REL, REL_HWHEEL_HI_RES, -big},
+                                  kSyn});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_GT(events[0].doubleValue(EventField::scrollFixedPtDeltaAxis1), 0);
+    EXPECT_GT(events[0].doubleValue(EventField::scrollFixedPtDeltaAxis2), 0);
 }
 
 TEST(EvdevTranslation, WheelsBecomeLineFixedAndPointDeltas) {

@@ -9,19 +9,16 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "fakes/TemporaryFolder.h"
+
 namespace clikora::platform::linux {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path freshFolder() {
-    std::string pattern = (fs::path(::testing::TempDir()) / "clikora-lock-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    return pattern;
-}
-
 TEST(SingleInstanceLockTest, OneHolderAtATimeAndTheFileOutlivesIt) {
-    const fs::path file = freshFolder() / "missing folder" / "app.lock";
+    const clikora::testing::TemporaryFolder temporary("lock");
+    const fs::path file = temporary.path() / "missing folder" / "app.lock";
     {
         const SingleInstanceLock first(file);
         ASSERT_TRUE(first.isHeld()) << first.failure().value_or("");
@@ -36,7 +33,8 @@ TEST(SingleInstanceLockTest, OneHolderAtATimeAndTheFileOutlivesIt) {
 }
 
 TEST(SingleInstanceLockTest, AnotherProcessHoldingItIsSeen) {
-    const fs::path file = freshFolder() / "app.lock";
+    const clikora::testing::TemporaryFolder temporary("lock");
+    const fs::path file = temporary.path() / "app.lock";
     const SingleInstanceLock held(file);
     ASSERT_TRUE(held.isHeld());
     const pid_t child = ::fork();
@@ -50,7 +48,8 @@ TEST(SingleInstanceLockTest, AnotherProcessHoldingItIsSeen) {
 }
 
 TEST(SingleInstanceLockTest, WhatCannotBeLockedIsAFailureNotAHang) {
-    const fs::path folder = freshFolder();
+    const clikora::testing::TemporaryFolder temporary("lock");
+    const fs::path folder = temporary.path();
     ASSERT_EQ(::mkfifo((folder / "fifo.lock").c_str(), 0600), 0);
     fs::create_symlink(folder / "target", folder / "link.lock");
     std::ofstream(folder / "file") << "a file where a folder should be";

@@ -29,7 +29,9 @@ struct Firings {
 TEST(SystemClock, DueTimersFireInDeadlineOrderAndCancelledOnesDoNot) {
     SystemClock clock;
     Firings firings;
-    auto& [mutex, changed, fired] = firings;
+    auto& mutex = firings.mutex;
+    auto& changed = firings.changed;
+    auto& fired = firings.fired;
     const auto record = [&](int n) { return firings.record(n); };
     const double past = clock.now() - 10;
     // Set and cancelled under the lock: the earliest, set first, holds the timer thread until
@@ -53,7 +55,9 @@ TEST(SystemClock, DueTimersFireInDeadlineOrderAndCancelledOnesDoNot) {
 TEST(SystemClock, LaterTimersKeepTheirOwnDeadlineAndWork) {
     SystemClock clock;
     Firings firings;
-    auto& [mutex, changed, fired] = firings;
+    auto& mutex = firings.mutex;
+    auto& changed = firings.changed;
+    auto& fired = firings.fired;
     const auto record = [&](int n) { return firings.record(n); };
     std::vector<int> expected;
     for (int round = 0; round < 3; ++round) {

@@ -9,17 +9,12 @@
 
 #include "platform/linux/InputDeviceAccessibility.h"
 
+#include "fakes/TemporaryFolder.h"
+
 namespace clikora::platform::linux {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path freshFolder(const std::string& name) {
-    std::string pattern =
-        (fs::path(::testing::TempDir()) / ("clikora-" + name + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    return pattern;
-}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path);
@@ -29,7 +24,8 @@ std::string readFile(const fs::path& path) {
 }
 
 TEST(XdgLoginItemTest, RegisterWritesAnAutostartEntryAndUnregisterRemovesIt) {
-    const fs::path home = freshFolder("home");
+    const clikora::testing::TemporaryFolder temporary("home");
+    const fs::path home = temporary.path();
     XdgLoginItem item(home / "autostart", "com.quenlow.Tarrowby", "Clikora",
                       "/opt/clikora/clikora");
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
@@ -48,7 +44,8 @@ TEST(XdgLoginItemTest, RegisterWritesAnAutostartEntryAndUnregisterRemovesIt) {
 }
 
 TEST(XdgLoginItemTest, AnEntryHiddenOrSwitchedOffByTheUserIsNotEnabled) {
-    const fs::path folder = freshFolder("autostart");
+    const clikora::testing::TemporaryFolder temporary("autostart");
+    const fs::path folder = temporary.path();
     XdgLoginItem item(folder, "id", "Clikora", "/bin/true");
     for (const char* line : {"Hidden=true", "X-GNOME-Autostart-enabled=false"}) {
         std::ofstream(item.entryPath()) << "[Desktop Entry]\nExec=/bin/true\n" << line << "\n";
@@ -79,7 +76,8 @@ TEST(XdgLoginItemTest, TheProgramPathCannotChangeTheCommandLine) {
 }
 
 TEST(XdgLoginItemTest, AnEntryStartingAnotherProgramIsNotEnabledAndRegisterRewritesIt) {
-    const fs::path folder = freshFolder("stale");
+    const clikora::testing::TemporaryFolder temporary("stale");
+    const fs::path folder = temporary.path();
     const fs::path program = folder / "clikora";
     std::ofstream(program) << "";
     fs::create_symlink(program, folder / "link to clikora");
@@ -129,7 +127,8 @@ TEST(XdgLoginItemTest, TheProgramOfAWrittenEntryReadsBackExactly) {
 }
 
 TEST(XdgLoginItemTest, WhatSitsAtTheEntryPathIsReadOnlyWhenItIsASmallFile) {
-    const fs::path folder = freshFolder("odd");
+    const clikora::testing::TemporaryFolder temporary("odd");
+    const fs::path folder = temporary.path();
     XdgLoginItem item(folder, "id", "Clikora", "/bin/true");
     ASSERT_EQ(::mkfifo(item.entryPath().c_str(), 0600), 0);  // would block a plain read
     EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
@@ -143,7 +142,8 @@ TEST(XdgLoginItemTest, WhatSitsAtTheEntryPathIsReadOnlyWhenItIsASmallFile) {
 
 // A failure names the operation's cause for reports and shows paths from the home folder.
 TEST(XdgLoginItemTest, FailuresCarryNoFullPath) {
-    const fs::path home = freshFolder("blocked");
+    const clikora::testing::TemporaryFolder temporary("blocked");
+    const fs::path home = temporary.path();
     const char* oldHome = std::getenv("HOME");
     const std::string savedHome = oldHome ? oldHome : "";
     ::setenv("HOME", home.c_str(), 1);
@@ -167,7 +167,8 @@ TEST(XdgLoginItemTest, FailuresCarryNoFullPath) {
 }
 
 TEST(InputDeviceAccessibilityTest, NeedsUinputAndEveryMouseAndSaysWhatIsMissing) {
-    const fs::path dev = freshFolder("dev");
+    const clikora::testing::TemporaryFolder temporary("dev");
+    const fs::path dev = temporary.path();
     std::vector<InputNodeInfo> nodes;
     const auto node = [&](const std::string& name, bool mouse, bool keyboard) {
         InputNodeInfo info;

@@ -2,6 +2,7 @@
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -45,6 +46,13 @@ std::int32_t clampToInt32(double value) {
         return std::numeric_limits<std::int32_t>::min();
     }
     return static_cast<std::int32_t>(value);
+}
+
+// A frame can carry any number of deltas: the sums saturate rather than wrap.
+void accumulate(std::int32_t& sum, std::int64_t delta) {
+    const std::int64_t total = std::int64_t(sum) + delta;
+    sum = std::int32_t(std::clamp<std::int64_t>(total, std::numeric_limits<std::int32_t>::min(),
+                                                std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -128,31 +136,31 @@ bool FrameReader::add(const RawEvent& event) {
         case EV_REL:
             switch (event.code) {
                 case REL_X:
-                    dx_ += event.value;
+                    accumulate(dx_, event.value);
                     moved_ = true;
                     return false;
                 case REL_Y:
-                    dy_ += event.value;
+                    accumulate(dy_, event.value);
                     moved_ = true;
                     return false;
                 case REL_WHEEL:
                     if (!verticalHighResolution_) {
-                        wheel_ += clampToInt32(double(event.value) * kWheelUnitsPerLine);
+                        accumulate(wheel_, clampToInt32(double(event.value) * kWheelUnitsPerLine));
                         hasScroll_ = true;
                     }
                     return false;
                 case REL_HWHEEL:
                     if (!horizontalHighResolution_) {
-                        hwheel_ += clampToInt32(double(event.value) * kWheelUnitsPerLine);
+                        accumulate(hwheel_, clampToInt32(double(event.value) * kWheelUnitsPerLine));
                         hasScroll_ = true;
                     }
                     return false;
                 case REL_WHEEL_HI_RES:
-                    wheel_ += event.value;
+                    accumulate(wheel_, event.value);
                     hasScroll_ = true;
                     return false;
                 case REL_HWHEEL_HI_RES:
-                    hwheel_ += event.value;
+                    accumulate(hwheel_, event.value);
                     hasScroll_ = true;
                     return false;
                 default:
