@@ -4,30 +4,24 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
-extern char** environ;
+#include "fakes/TemporaryFolder.h"
 
 namespace clikora::test {
 
 // A message bus of the test's own: dbus-daemon with a configuration that listens on a socket in
-// a fresh temporary folder and lets everyone own any name. It is stopped and its folder removed
-// when this goes; the system and session buses are never touched.
+// a fresh temporary folder and lets everyone own any name. It is stopped, and then its folder
+// removed, when this goes; the system and session buses are never touched.
 class PrivateDbusDaemon {
 public:
     PrivateDbusDaemon() {
-        std::string pattern =
-            (std::filesystem::path(::testing::TempDir()) / "clikora-dbus-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) return;
-        folder_ = pattern;
-        const auto config = folder_ / "bus.conf";
+        const auto config = folder_.path() / "bus.conf";
         std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
                                  "Configuration 1.0//EN\"\n"
                                  " \"http://www.freedesktop.org/standards/dbus/1.0/"
@@ -35,7 +29,7 @@ public:
                                  "<busconfig>\n"
                                  "  <type>session</type>\n"
                                  "  <listen>unix:path="
-                              << (folder_ / "bus").string()
+                              << (folder_.path() / "bus").string()
                               << "</listen>\n"
                                  "  <auth>EXTERNAL</auth>\n"
                                  "  <policy context=\"default\">\n"
@@ -46,20 +40,27 @@ public:
                                  "</busconfig>\n";
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        // Its complaints (run as root it fails to raise its own file limit) are not the test's.
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         const std::string configArgument = "--config-file=" + config.string();
         char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(configArgument.c_str()),
                         const_cast<char*>("--print-address"), const_cast<char*>("--nofork"),
                         nullptr};
-        const int spawned = ::posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls until exec. The daemon goes with the test even when
+            // the test dies without running its destructors (a sanitizer stopping it).
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(1);
+            ::dup2(out[1], STDOUT_FILENO);
+            // Its complaints (run as root it fails to raise its own file limit) are not the
+            // test's.
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) ::dup2(null, STDERR_FILENO);
+            ::execvp("dbus-daemon", argv);
+            ::_exit(127);
+        }
         ::close(out[1]);
-        if (spawned != 0) {
-            pid_ = -1;
+        if (pid_ < 0) {
             ::close(out[0]);
             return;
         }
@@ -73,8 +74,6 @@ public:
             int status = 0;
             ::waitpid(pid_, &status, 0);
         }
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
     }
 
     PrivateDbusDaemon(const PrivateDbusDaemon&) = delete;
@@ -98,7 +97,7 @@ private:
         return end == std::string::npos ? std::string() : line.substr(0, end);
     }
 
-    std::filesystem::path folder_;
+    testing::TemporaryFolder folder_{"dbus"};
     pid_t pid_ = -1;
     std::string address_;
 };
