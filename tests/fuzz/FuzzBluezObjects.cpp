@@ -30,7 +30,7 @@ const std::vector<std::string> kPaths{
 };
 const std::vector<std::string> kInterfaces{"org.bluez.Adapter1", "org.bluez.Device1",
                                            "org.bluez.GattService1",
-                                           "org.bluez.GattCharacteristic1"};
+                                           "org.bluez.GattCharacteristic1", "org.bluez.Battery1"};
 const std::vector<std::string> kNames{"Powered",   "Address",          "Name",  "Adapter",
                                       "Connected", "ServicesResolved", "UUIDs", "UUID",
                                       "Device",    "Service",          "Value", "RSSI"};
@@ -96,6 +96,7 @@ void checkTree(const BluezObjectTree& tree) {
         check(device.identifier.bytes()[0] == 0xB1);
         check(!device.name || device.name->size() <= BluezObjectTree::maxNameLength);
         check(device.uuids.size() <= BluezObjectTree::maxServiceUUIDs);
+        check(!device.batteryPercentage || *device.batteryPercentage <= 100);
         for (const auto& service : tree.servicesOf(path)) {
             check(tree.service(service) && tree.service(service)->device == path);
             for (const auto& characteristic : tree.characteristicsOf(service)) {

@@ -146,6 +146,23 @@ TEST_F(BluezTransport, ReadsTheBatteryLevelOfAConnectedMouse) {
     EXPECT_EQ(bluez.calls(), (std::vector<std::string>{"ReadValue"}));
 }
 
+TEST_F(BluezTransport, ReadsTheLevelBlueZKeepsForItselfWhenItHidesTheBatteryService) {
+    bluez.addAdapter(true);
+    bluez.keepBatteryServices();
+    auto plain = simMouse(kTravelAddress, "BT Travel Mouse", false);
+    plain->setBatteryLevel(37);
+    bluez.addMouse(plain, kTravelAddress, true);
+    auto razer = simMouse(kRazerAddress, "Razer DeathAdder V2 Pro", true);
+    razer->setBatteryLevel(81);
+    bluez.addMouse(razer, kRazerAddress, true);
+
+    EXPECT_EQ(battery(std::nullopt, "BT Travel Mouse"), 37);
+    EXPECT_EQ(battery(razer->identifier(), "Razer DeathAdder V2 Pro"), 81);
+    EXPECT_EQ(logLabels(), (std::vector<std::string>{"services: 180F", "battery level",
+                                                     "services: 180F", "battery level"}));
+    EXPECT_TRUE(bluez.calls().empty());
+}
+
 TEST_F(BluezTransport, ConnectsAKnownMouseFoundByItsIdentifier) {
     bluez.addAdapter(true);
     auto mouse = simMouse(kTravelAddress, "BT Travel Mouse", false);

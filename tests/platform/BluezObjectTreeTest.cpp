@@ -26,6 +26,20 @@ TEST(BluezObjectTree, AValueOfTheWrongTypeKeepsTheOneKnownBefore) {
     EXPECT_FALSE(tree.device(kDevice)->connected);
 }
 
+TEST(BluezObjectTree, BlueZsBatteryReadingIsAPercentageOrNothing) {
+    BluezObjectTree tree;
+    tree.add(kDevice, device({}));
+    tree.add(kDevice, {{"org.bluez.Battery1", {{"Percentage", std::int64_t(64)}}}});
+    EXPECT_EQ(tree.device(kDevice)->batteryPercentage, 64);
+    for (const BusValue& hostile : {BusValue(std::int64_t(101)), BusValue(std::int64_t(-1)),
+                                    BusValue(std::string("50")), BusValue(true)}) {
+        tree.change(kDevice, "org.bluez.Battery1", {{"Percentage", hostile}});
+        EXPECT_EQ(tree.device(kDevice)->batteryPercentage, 64);
+    }
+    tree.remove(kDevice, {"org.bluez.Battery1"});
+    EXPECT_EQ(tree.device(kDevice)->batteryPercentage, std::nullopt);
+}
+
 TEST(BluezObjectTree, ObjectsWithoutWhatIdentifiesThemAreNotKept) {
     struct Case {
         const char* what;

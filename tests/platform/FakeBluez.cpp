@@ -171,6 +171,12 @@ void FakeBluez::addDeviceObjects(Mouse& mouse) {
     device->registerProperty("UUIDs").onInterface(kDevice).withGetter([uuids] { return uuids; });
     device->registerProperty("RSSI").onInterface(kDevice).withGetter(
         [] { return std::int16_t(-52); });
+    const bool keepBattery = keepBatteryServices_ && description.batteryService;
+    if (keepBattery) {
+        device->registerProperty("Percentage")
+            .onInterface("org.bluez.Battery1")
+            .withGetter([&mouse] { return mouse.sim->batteryLevel(); });
+    }
     device->registerMethod("Connect").onInterface(kDevice).implementedAs([this, &mouse] {
         record("Connect");
         if (mouse.sim->faults().refuseConnect) throw failed("Page Timeout");
@@ -201,7 +207,7 @@ void FakeBluez::addDeviceObjects(Mouse& mouse) {
         return object;
     };
 
-    if (description.batteryService) {
+    if (description.batteryService && !keepBattery) {
         auto battery = service("service0010", SimGattIdentifiers::batteryService);
         battery->finishRegistration();
         auto level =

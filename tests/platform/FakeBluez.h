@@ -40,6 +40,10 @@ public:
     // InterfacesAdded for its objects, as when a scan finds a new device.
     void addMouse(std::shared_ptr<platform::sim::SimBluetoothMouse> mouse,
                   const std::string& address, bool connected, bool announce = false);
+    // Mice added from now on have their battery service kept by BlueZ, as BlueZ 5.48 and later
+    // do: no GATT service for it, the level as the device's Battery1 interface instead.
+    void keepBatteryServices() { keepBatteryServices_ = true; }
+
     // Waits up to `timeout` for a discovery session to be running, or not; true when it came.
     bool waitUntilDiscovering(bool running, std::chrono::milliseconds timeout);
 
@@ -67,6 +71,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable discoveryChanged_;
     bool powered_ = false;
+    bool keepBatteryServices_ = false;
     bool discovering_ = false;
     std::vector<std::string> calls_;
     std::vector<platform::Bytes> writes_;

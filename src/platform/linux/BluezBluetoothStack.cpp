@@ -51,6 +51,20 @@ private:
     BluetoothUUID uuid_;
 };
 
+const BluetoothUUID kBatteryService = BluetoothUUID::of("180F");
+const BluetoothUUID kBatteryLevel = BluetoothUUID::of("2A19");
+
+// Since BlueZ 5.48 the battery service is BlueZ's own: it is not exported as a GATT service,
+// and its level shows as the device's Battery1 interface instead. Such a device gets a service
+// and a characteristic that stand for it, at paths no bus object can have ('#' is not allowed
+// in them), whose reads answer BlueZ's reading.
+std::string batteryServicePath(const std::string& device) {
+    return device + "#battery";
+}
+std::string batteryLevelPath(const std::string& device) {
+    return device + "#battery/level";
+}
+
 bool contains(const std::vector<BluetoothUUID>& list, const BluetoothUUID& uuid) {
     return std::find(list.begin(), list.end(), uuid) != list.end();
 }
@@ -460,11 +474,18 @@ void BluezCentralCore::resolveDiscoveries() {
         if (!device || !device->connected || !device->servicesResolved) continue;
         const auto wanted = *std::exchange(peripheral->wantedServices, std::nullopt);
         std::vector<std::shared_ptr<BluezService>> found;
+        bool exportsBattery = false;
         for (const auto& servicePath : tree_.servicesOf(path)) {
             const auto* service = tree_.service(servicePath);
-            if (service && wants(wanted, service->uuid)) {
+            if (!service) continue;
+            exportsBattery = exportsBattery || service->uuid == kBatteryService;
+            if (wants(wanted, service->uuid)) {
                 found.push_back(peripheral->serviceHandle(servicePath, service->uuid));
             }
+        }
+        if (!exportsBattery && device->batteryPercentage && wants(wanted, kBatteryService)) {
+            found.insert(found.begin(),
+                         peripheral->serviceHandle(batteryServicePath(path), kBatteryService));
         }
         peripheral->services_ = std::move(found);
         resolved.push_back(peripheral);
@@ -601,6 +622,18 @@ void BluezCentralCore::discoverCharacteristics(BluezPeripheral& peripheral,
     auto own = std::dynamic_pointer_cast<BluezService>(service);
     if (!own || peripheral.state() != BluetoothPeripheralState::connected) return;
     auto self = peripheral.shared_from_this();
+    if (own->path == batteryServicePath(peripheral.path)) {
+        std::vector<BluetoothCharacteristicRef> found;
+        if (wants(wanted, kBatteryLevel)) {
+            found.push_back(
+                peripheral.characteristicHandle(batteryLevelPath(peripheral.path), kBatteryLevel));
+        }
+        own->found = std::move(found);
+        deliver(self, peripheral.connection, [self, own](auto& delegate) {
+            delegate.peripheralDidDiscoverCharacteristics(self, own, std::nullopt);
+        });
+        return;
+    }
     if (!tree_.service(own->path)) {
         deliver(self, peripheral.connection, [self, own](auto& delegate) {
             delegate.peripheralDidDiscoverCharacteristics(self, own,
@@ -627,6 +660,21 @@ void BluezCentralCore::readValue(BluezPeripheral& peripheral,
     if (!own || !bus_) return;
     auto self = peripheral.shared_from_this();
     const auto connection = peripheral.connection;
+    if (own->path == batteryLevelPath(peripheral.path)) {
+        const auto* device = tree_.device(peripheral.path);
+        std::optional<Bytes> value;
+        std::optional<BluetoothError> failure;
+        if (device && device->batteryPercentage) {
+            value = Bytes{*device->batteryPercentage};
+        } else {
+            failure = BluetoothError{"BlueZ reports no battery level."};
+        }
+        BluetoothCharacteristicRef handle = own;
+        deliver(self, connection, [self, handle, value, failure](auto& delegate) {
+            delegate.peripheralDidUpdateValue(self, handle, value, failure);
+        });
+        return;
+    }
     bus_->readValue(own->path, [this, self, own, connection](std::optional<Bytes> value,
                                                              const std::optional<BusError>& error) {
         std::optional<BluetoothError> failure = errorOf(error);

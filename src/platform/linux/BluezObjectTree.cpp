@@ -11,6 +11,9 @@ constexpr std::string_view kAdapter = "org.bluez.Adapter1";
 constexpr std::string_view kDevice = "org.bluez.Device1";
 constexpr std::string_view kService = "org.bluez.GattService1";
 constexpr std::string_view kCharacteristic = "org.bluez.GattCharacteristic1";
+constexpr std::string_view kBattery = "org.bluez.Battery1";
+
+void updateBattery(BluezDevice& device, const BusProperties& properties);
 
 template <class T>
 const T* find(const BusProperties& properties, const std::string& name) {
@@ -126,6 +129,11 @@ void BluezObjectTree::add(const std::string& path, const BusInterfaces& interfac
               if (!uuid) return std::nullopt;
               return BluezGattService{{}, *uuid};
           });
+    if (const auto* battery = interfaceOf(interfaces, kBattery)) {
+        if (auto known = devices_.find(path); known != devices_.end()) {
+            updateBattery(known->second, *battery);
+        }
+    }
     merge(characteristics_, kCharacteristic,
           [](const BusProperties& properties) -> std::optional<BluezGattCharacteristic> {
               const auto uuid = uuidIn(properties);
@@ -140,6 +148,11 @@ void BluezObjectTree::remove(const std::string& path, const std::vector<std::str
     };
     if (has(kAdapter)) adapters_.erase(path);
     if (has(kDevice)) devices_.erase(path);
+    if (has(kBattery)) {
+        if (auto known = devices_.find(path); known != devices_.end()) {
+            known->second.batteryPercentage.reset();
+        }
+    }
     if (has(kService)) services_.erase(path);
     if (has(kCharacteristic)) characteristics_.erase(path);
 }
@@ -150,6 +163,8 @@ void BluezObjectTree::change(const std::string& path, const std::string& interfa
         if (auto it = adapters_.find(path); it != adapters_.end()) update(it->second, changed);
     } else if (interface == kDevice) {
         if (auto it = devices_.find(path); it != devices_.end()) update(it->second, changed);
+    } else if (interface == kBattery) {
+        if (auto it = devices_.find(path); it != devices_.end()) updateBattery(it->second, changed);
     } else if (interface == kService) {
         if (auto it = services_.find(path); it != services_.end()) update(it->second, changed);
     } else if (interface == kCharacteristic) {
@@ -180,6 +195,17 @@ void BluezObjectTree::update(BluezDevice& device, const BusProperties& propertie
         }
     }
 }
+
+namespace {
+
+void updateBattery(BluezDevice& device, const BusProperties& properties) {
+    const auto* percentage = find<std::int64_t>(properties, "Percentage");
+    if (percentage && *percentage >= 0 && *percentage <= 100) {
+        device.batteryPercentage = std::uint8_t(*percentage);
+    }
+}
+
+}  // namespace
 
 void BluezObjectTree::update(BluezGattService& service, const BusProperties& properties) {
     if (const auto* device = pathIn(properties, "Device")) service.device = *device;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ struct BluezDevice {
     bool connected = false;
     bool servicesResolved = false;
     std::vector<BluetoothUUID> uuids;
+    // BlueZ's own reading of the standard battery level (its Battery1 interface), for devices
+    // whose battery service BlueZ keeps to itself instead of exporting it.
+    std::optional<std::uint8_t> batteryPercentage;
 };
 
 struct BluezGattService {
