@@ -31,9 +31,9 @@ const std::vector<std::string> kPaths{
 const std::vector<std::string> kInterfaces{"org.bluez.Adapter1", "org.bluez.Device1",
                                            "org.bluez.GattService1",
                                            "org.bluez.GattCharacteristic1", "org.bluez.Battery1"};
-const std::vector<std::string> kNames{"Powered",   "Address",          "Name",  "Adapter",
-                                      "Connected", "ServicesResolved", "UUIDs", "UUID",
-                                      "Device",    "Service",          "Value", "RSSI"};
+const std::vector<std::string> kNames{
+    "Powered", "Address", "Name",    "Adapter", "Connected", "ServicesResolved", "UUIDs",
+    "UUID",    "Device",  "Service", "Value",   "RSSI",      "Percentage"};
 const std::vector<std::string> kTexts{"C4:0B:31:6A:10:01",
                                       "c4:0b:31:6a:10:0g",
                                       "0000180f-0000-1000-8000-00805f9b34fb",
