@@ -7,6 +7,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libudev-dev libevdev-dev
+  libsdbus-c++-dev dbus
   qt6-base-dev qt6-svg-dev
   # The window rendered without a display (scripts/screenshots.sh, bench/).
   xvfb xauth

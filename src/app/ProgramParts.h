@@ -13,6 +13,8 @@
 #include "input/MouseInterceptor.h"
 #include "input/SmoothScrollEngine.h"
 #include "platform/Console.h"
+#include "platform/linux/BluezBluetoothStack.h"
+#include "platform/linux/BluezBus.h"
 #include "platform/linux/CurlHttpClient.h"
 #include "platform/linux/EvdevEventServices.h"
 #include "platform/linux/FileUserDefaults.h"
@@ -37,7 +39,8 @@ namespace clikora {
 // The services the program runs on. CLIKORA_PLATFORM=sim chooses the simulated ones throughout
 // (settings in memory, permission granted, events from the simulated window server, the demo mice
 // on a simulated HID bus and in a simulated Bluetooth world); otherwise the real ones: input
-// events from the mice through evdev and out through uinput, HID devices through hidraw.
+// events from the mice through evdev and out through uinput, HID devices through hidraw,
+// Bluetooth LE through BlueZ.
 struct Services {
     bool simulated = false;
     std::unique_ptr<platform::UserDefaults> defaults;
@@ -111,19 +114,21 @@ struct Program {
         PostHogTracker::setShared(&tracker);
         SmoothScrollEngine::setShared(&engine);
         MouseInterceptor::setShared(&interceptor);
-        // HID devices through hidraw, or the demo mice. There is no Bluetooth LE backend on Linux
-        // yet, so only the demo has a Bluetooth transport; without one the Bluetooth driver reads
-        // nothing.
+        // HID devices through hidraw and Bluetooth LE through BlueZ on the system bus, or the
+        // demo mice. The system bus is opened by the transport's first request, on its own queue.
         if (services.simulated) {
             auto bus = std::make_unique<platform::sim::SimHidBus>(mainLoop, clock);
-            demoBluetooth = std::make_unique<platform::sim::SimBluetoothWorld>(clock);
-            plugDemoMice(*bus, *demoBluetooth);
-            bluetoothTransport = std::make_unique<BluetoothBatteryTransport>(clock, *demoBluetooth);
-            BluetoothBatteryTransport::setShared(bluetoothTransport.get());
+            auto world = std::make_unique<platform::sim::SimBluetoothWorld>(clock);
+            plugDemoMice(*bus, *world);
+            bluetooth = std::move(world);
             hid = std::move(bus);
         } else {
+            bluetooth = std::make_unique<platform::linux::BluezBluetoothStack>(
+                [] { return platform::linux::openSystemBluezBus(); });
             hid = std::make_unique<platform::linux::HidrawHidService>(mainLoop);
         }
+        bluetoothTransport = std::make_unique<BluetoothBatteryTransport>(clock, *bluetooth);
+        BluetoothBatteryTransport::setShared(bluetoothTransport.get());
     }
 
     AppStateDependencies appStateDependencies(ApplicationAppearance* appearance) {
@@ -147,7 +152,7 @@ struct Program {
     SmoothScrollEngine engine;
     MouseInterceptor interceptor;
     std::unique_ptr<platform::HidService> hid;
-    std::unique_ptr<platform::sim::SimBluetoothWorld> demoBluetooth;
+    std::unique_ptr<platform::BluetoothStack> bluetooth;
     std::unique_ptr<BluetoothBatteryTransport> bluetoothTransport;
 };
 

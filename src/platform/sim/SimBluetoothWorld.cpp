@@ -76,6 +76,11 @@ SimBluetoothFaults SimBluetoothMouse::faults() const {
     return faults_;
 }
 
+std::uint8_t SimBluetoothMouse::batteryLevel() const {
+    std::lock_guard guard(mutex_);
+    return batteryLevel_;
+}
+
 std::uint8_t SimBluetoothMouse::activeStageID() const {
     std::lock_guard guard(mutex_);
     return activeStageID_;

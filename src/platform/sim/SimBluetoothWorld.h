@@ -98,16 +98,20 @@ public:
     int connectRequests() const;
     int serviceDiscoveries() const;
 
-private:
-    friend class SimBluetoothWorld;
-    friend class SimBluetoothPeripheralHandle;
+    std::uint8_t batteryLevel() const;
 
     struct Reply {
         std::vector<Bytes> frames;
         bool disconnect = false;
     };
-    // A chunk of a vendor request; a reply once the request is complete.
+    // A chunk of a vendor request; a reply once the request is complete. Also what a stand-in
+    // for a system stack answers with.
     std::optional<Reply> receiveVendorChunk(const Bytes& chunk);
+
+private:
+    friend class SimBluetoothWorld;
+    friend class SimBluetoothPeripheralHandle;
+
     Bytes answer(std::uint8_t requestID, const Bytes& command, const Bytes& payload,
                  std::uint8_t& status);
     Bytes stagePayload() const;
