@@ -7,27 +7,17 @@
 #include <cstdlib>
 
 #include "AllocationCounter.h"
+#include "ShippedCatalog.h"
 #include "devices/DeviceCatalog.h"
 #include "platform/ThreadRunLoop.h"
 #include "platform/sim/VirtualClock.h"
 #include "platform/sim/VirtualHidDevice.h"
-#include "support/BoundedFile.h"
 
 namespace {
 
 using namespace clikora;
+using bench::shippedCatalog;
 using platform::PropertyValue;
-
-const DeviceCatalog& shippedCatalog() {
-    static const DeviceCatalog catalog = [] {
-        auto text = readBoundedFile(std::filesystem::path(CLIKORA_RESOURCES) / "DeviceCatalog.json",
-                                    DeviceCatalog::kMaxDocumentBytes);
-        auto loaded = text ? DeviceCatalog::load(*text) : std::nullopt;
-        if (!loaded || loaded->quirks.empty()) std::abort();
-        return *loaded;
-    }();
-    return catalog;
-}
 
 void matchDevice(benchmark::State& state, PropertyValue::Dictionary properties) {
     const auto& catalog = shippedCatalog();

@@ -5,27 +5,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 
+#include "ShippedCatalog.h"
 #include "devices/MouseDeviceManager.h"
 #include "platform/ThreadRunLoop.h"
 #include "platform/sim/MemoryUserDefaults.h"
 #include "platform/sim/SimHidBus.h"
 #include "platform/sim/VirtualClock.h"
-#include "support/BoundedFile.h"
 
 namespace {
 
 using namespace clikora;
+using bench::shippedCatalog;
 using platform::PropertyValue;
-
-DeviceCatalog shippedCatalog() {
-    auto text = readBoundedFile(std::filesystem::path(CLIKORA_RESOURCES) / "DeviceCatalog.json",
-                                DeviceCatalog::kMaxDocumentBytes);
-    auto loaded = text ? DeviceCatalog::load(*text) : std::nullopt;
-    if (!loaded || loaded->quirks.empty()) std::abort();
-    return *loaded;
-}
 
 void plug(platform::sim::SimHidBus& bus, PropertyValue::Dictionary properties, int buttons) {
     platform::sim::VirtualHidDeviceDescription description;

@@ -24,6 +24,10 @@
 
 namespace clikora {
 
+namespace platform {
+class Bundle;
+}
+
 // What the device manager works with. `hid` is null on a platform without a HID backend: the
 // manager then lists no mice. Without `analytics` the device events go nowhere.
 struct MouseDeviceManagerDependencies {
@@ -203,6 +207,11 @@ public:
     void setPollingRate(std::int64_t hz, const std::string& deviceID);
     bool setLighting(const MouseLightingZone& zone, const std::string& deviceID);
     void clearUpdateError() { updateError.set(std::nullopt); }
+
+    // The plain-text support report about a listed mouse; none when the mouse is not listed or
+    // its HID device is no longer held. Asks the mouse nothing.
+    std::optional<std::string> deviceReport(const std::string& deviceID,
+                                            const platform::Bundle& bundle) const;
 
     // Live values, for whoever watches them. No timer runs while nobody does.
     std::optional<double> liveRefreshInterval() const;

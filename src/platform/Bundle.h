@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,6 +9,14 @@
 #include "platform/PropertyValue.h"
 
 namespace clikora::platform {
+
+// The running system's version numbers.
+struct OperatingSystemVersion {
+    std::int64_t majorVersion = 0;
+    std::int64_t minorVersion = 0;
+    std::int64_t patchVersion = 0;
+    bool operator==(const OperatingSystemVersion&) const = default;
+};
 
 // The application bundle and its process: resources, information keys, environment.
 class Bundle {
@@ -23,6 +32,8 @@ public:
     // The operating system's name ("Linux") and its human-readable version text.
     virtual std::string operatingSystemName() const = 0;
     virtual std::string operatingSystemVersionString() const = 0;
+    // The system's major, minor and patch numbers; on Linux, the running kernel's.
+    virtual OperatingSystemVersion operatingSystemVersion() const = 0;
 
     // The path of a resource "<name>.<type>" when it exists.
     std::optional<std::filesystem::path> resourcePath(std::string_view name,

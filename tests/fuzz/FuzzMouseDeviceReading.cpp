@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "FuzzInput.h"
 #include "devices/MouseDeviceManager.h"
 #include "platform/ThreadRunLoop.h"
 #include "platform/sim/MemoryUserDefaults.h"
@@ -18,22 +19,9 @@ using platform::PropertyValue;
 
 namespace {
 
-class Input {
+class Input : public fuzz::Input {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool empty() const { return at_ >= size_; }
-    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    std::int64_t integer() {
-        std::uint64_t value = 0;
-        for (int i = 0; i < 8; ++i) value = value << 8 | byte();
-        return static_cast<std::int64_t>(value);
-    }
-    std::string text() {
-        const std::size_t length = byte() % 24;
-        std::string result;
-        for (std::size_t i = 0; i < length && !empty(); ++i) result.push_back(char(byte()));
-        return result;
-    }
+    using fuzz::Input::Input;
     PropertyValue value() {
         switch (byte() % 5) {
             case 0:
@@ -48,11 +36,6 @@ public:
                 return platform::Bytes{byte(), byte()};
         }
     }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
 };
 
 const char* const kKeys[] = {

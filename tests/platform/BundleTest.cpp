@@ -53,6 +53,22 @@ TEST(ProcessBundle, ParseInfoKeepsTheSignOfHugeNumbers) {
     EXPECT_GT(*number, 1e19);
 }
 
+TEST(ProcessBundle, KernelReleaseGivesItsLeadingNumbers) {
+    const std::pair<const char*, OperatingSystemVersion> cases[] = {
+        {"6.1.0-18-amd64", {6, 1, 0}},
+        {"5.15.153.1-microsoft-standard-WSL2", {5, 15, 153}},
+        {"6.8-rc3", {6, 8, 0}},
+        {"6", {6, 0, 0}},
+        {"", {0, 0, 0}},
+        {"x.1.2", {0, 0, 0}},
+        {"99999999999999999999999.1.2", {999999, 1, 2}},
+    };
+    for (const auto& [release, expected] : cases) {
+        const auto version = ProcessBundle::kernelReleaseVersion(release);
+        EXPECT_EQ(version, expected) << release;
+    }
+}
+
 class ProcessBundleTest : public ::testing::Test {
 protected:
     ProcessBundleTest() {

@@ -116,4 +116,25 @@ std::string ProcessBundle::operatingSystemVersionString() const {
     return kernel.empty() ? pretty : pretty + " (" + kernel + ")";
 }
 
+OperatingSystemVersion ProcessBundle::operatingSystemVersion() const {
+    utsname names{};
+    if (::uname(&names) != 0) return {};
+    return kernelReleaseVersion(names.release);
+}
+
+OperatingSystemVersion ProcessBundle::kernelReleaseVersion(std::string_view release) {
+    std::int64_t numbers[3] = {0, 0, 0};
+    std::size_t at = 0;
+    for (auto& number : numbers) {
+        std::size_t digits = 0;
+        // Six digits are more than any release has, and keep the number far from overflow.
+        for (; at < release.size() && release[at] >= '0' && release[at] <= '9'; ++at) {
+            if (++digits <= 6) number = number * 10 + (release[at] - '0');
+        }
+        if (digits == 0 || at >= release.size() || release[at] != '.') break;
+        ++at;
+    }
+    return {numbers[0], numbers[1], numbers[2]};
+}
+
 }  // namespace clikora::platform::linux

@@ -19,9 +19,12 @@ public:
     std::optional<std::string> environmentValue(std::string_view name) const override;
     std::string operatingSystemName() const override { return "Linux"; }
     std::string operatingSystemVersionString() const override;
+    OperatingSystemVersion operatingSystemVersion() const override;
 
     // Reads an information dictionary from JSON text; null members count as absent.
     static std::map<std::string, PropertyValue, std::less<>> parseInfo(const std::string& json);
+    // The leading numbers of a kernel release ("6.1.0-18-amd64"); a missing number is 0.
+    static OperatingSystemVersion kernelReleaseVersion(std::string_view release);
 
 private:
     std::filesystem::path resources_;

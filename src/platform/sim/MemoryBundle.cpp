@@ -28,6 +28,11 @@ std::string MemoryBundle::operatingSystemVersionString() const {
     return osVersion_;
 }
 
+OperatingSystemVersion MemoryBundle::operatingSystemVersion() const {
+    std::lock_guard guard(mutex_);
+    return osNumbers_;
+}
+
 void MemoryBundle::setResourcesPath(std::filesystem::path path) {
     std::lock_guard guard(mutex_);
     resources_ = std::move(path);
@@ -56,6 +61,11 @@ void MemoryBundle::unsetEnvironment(std::string_view name) {
 void MemoryBundle::setOperatingSystemVersion(std::string text) {
     std::lock_guard guard(mutex_);
     osVersion_ = std::move(text);
+}
+
+void MemoryBundle::setOperatingSystemVersion(OperatingSystemVersion numbers) {
+    std::lock_guard guard(mutex_);
+    osNumbers_ = numbers;
 }
 
 }  // namespace clikora::platform::sim

@@ -17,6 +17,7 @@ public:
     std::optional<std::string> environmentValue(std::string_view name) const override;
     std::string operatingSystemName() const override { return "Linux"; }
     std::string operatingSystemVersionString() const override;
+    OperatingSystemVersion operatingSystemVersion() const override;
 
     void setResourcesPath(std::filesystem::path path);
     void setInfo(std::string key, PropertyValue value);
@@ -24,6 +25,7 @@ public:
     void setEnvironment(std::string name, std::string value);
     void unsetEnvironment(std::string_view name);
     void setOperatingSystemVersion(std::string text);
+    void setOperatingSystemVersion(OperatingSystemVersion numbers);
 
 private:
     mutable std::mutex mutex_;
@@ -31,6 +33,7 @@ private:
     std::map<std::string, PropertyValue, std::less<>> info_;
     std::map<std::string, std::string, std::less<>> environment_;
     std::string osVersion_ = "Simulated OS 1.0";
+    OperatingSystemVersion osNumbers_{1, 0, 0};
 };
 
 }  // namespace clikora::platform::sim

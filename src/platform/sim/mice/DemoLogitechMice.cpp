@@ -1,17 +1,14 @@
 #include "platform/sim/mice/DemoLogitechMice.h"
 
-#include "platform/sim/mice/SimHidppMouse.h"
 #include "platform/sim/mice/SimHidppReceiver.h"
 
 namespace clikora {
 
-namespace {
-
-using platform::PropertyValue;
+using platform::sim::SimHidppMouseSpec;
 using platform::sim::VirtualHidDeviceDescription;
 
-VirtualHidDeviceDescription interfaceOf(std::int64_t productID, const char* product,
-                                        std::int64_t location, bool vendor) {
+VirtualHidDeviceDescription logitechInterface(std::int64_t productID, const char* product,
+                                              std::int64_t location, bool vendor) {
     VirtualHidDeviceDescription description;
     description.properties = {
         {"VendorID", 0x046D},
@@ -27,10 +24,8 @@ VirtualHidDeviceDescription interfaceOf(std::int64_t productID, const char* prod
     return description;
 }
 
-}  // namespace
-
-void plugDemoLogitechMice(platform::sim::SimHidBus& bus) {
-    platform::sim::SimHidppMouseSpec corded;
+SimHidppMouseSpec demoCordedLogitechMouse() {
+    SimHidppMouseSpec corded;
     corded.name = "G502 HERO Gaming Mouse";
     corded.transports = 0x08;
     corded.modelIDs = {0xC08B};
@@ -40,14 +35,11 @@ void plugDemoLogitechMice(platform::sim::SimHidBus& bus) {
     corded.defaultDpi = 1600;
     corded.rateIntervals = 0x8B;
     corded.rateIntervalMs = 1;
-    const std::int64_t cordedLocation = 0x14600000;
-    bus.plug(interfaceOf(0xC08B, "G502 HERO Gaming Mouse", cordedLocation, false));
-    auto cordedInterface =
-        bus.plug(interfaceOf(0xC08B, "G502 HERO Gaming Mouse", cordedLocation, true));
-    cordedInterface->setModel(std::make_shared<platform::sim::SimHidppDirectModel>(
-        std::make_shared<platform::sim::SimHidppMouse>(std::move(corded))));
+    return corded;
+}
 
-    platform::sim::SimHidppMouseSpec wireless;
+SimHidppMouseSpec demoWirelessLogitechMouse() {
+    SimHidppMouseSpec wireless;
     wireless.name = "MX Master 3";
     wireless.transports = 0x05;
     wireless.modelIDs = {0xB023, 0x4082};
@@ -58,11 +50,23 @@ void plugDemoLogitechMice(platform::sim::SimHidBus& bus) {
     wireless.batteryPercent = 75;
     wireless.rateIndexes = 0x000F;
     wireless.rateIndex = 3;
+    return wireless;
+}
+
+void plugDemoLogitechMice(platform::sim::SimHidBus& bus) {
+    const std::int64_t cordedLocation = 0x14600000;
+    bus.plug(logitechInterface(0xC08B, "G502 HERO Gaming Mouse", cordedLocation, false));
+    auto cordedInterface =
+        bus.plug(logitechInterface(0xC08B, "G502 HERO Gaming Mouse", cordedLocation, true));
+    cordedInterface->setModel(std::make_shared<platform::sim::SimHidppDirectModel>(
+        std::make_shared<platform::sim::SimHidppMouse>(demoCordedLogitechMouse())));
+
     auto receiver = std::make_shared<platform::sim::SimHidppReceiver>();
-    receiver->pair(1, std::make_shared<platform::sim::SimHidppMouse>(std::move(wireless)));
+    receiver->pair(1, std::make_shared<platform::sim::SimHidppMouse>(demoWirelessLogitechMouse()));
     const std::int64_t receiverLocation = 0x14700000;
-    bus.plug(interfaceOf(0xC52B, "USB Receiver", receiverLocation, false));
-    auto receiverInterface = bus.plug(interfaceOf(0xC52B, "USB Receiver", receiverLocation, true));
+    bus.plug(logitechInterface(0xC52B, "USB Receiver", receiverLocation, false));
+    auto receiverInterface =
+        bus.plug(logitechInterface(0xC52B, "USB Receiver", receiverLocation, true));
     receiverInterface->setModel(receiver);
 }
 
