@@ -70,11 +70,6 @@ struct OpenContainer {
     std::size_t written = 0;
 };
 
-bool driverSupports(MouseDriverSetting setting, const MouseDeviceDriver& driver) {
-    return setting == MouseDriverSetting::pollingRate ? driver.canChangePollingRate()
-                                                      : driver.canChangeDPI();
-}
-
 std::string_view writePolicyName(MouseDriverWritePolicy policy) {
     return policy == MouseDriverWritePolicy::runtimeCapabilities ? "runtime_capabilities"
                                                                  : "verified_round_trip";
@@ -84,13 +79,14 @@ std::string verificationText(MouseDriverSetting setting, const DeviceReportSourc
     const auto* driver = sources.driver.get();
     if (!driver) return "no driver";
     if (driver->writePolicy() == MouseDriverWritePolicy::runtimeCapabilities) {
-        return driverSupports(setting, *driver) ? "runtime capability" : "not supported";
+        return MouseDeviceManager::driverSupports(setting, *driver) ? "runtime capability"
+                                                                    : "not supported";
     }
     if (const auto result = sources.verificationResults.find(setting);
         result != sources.verificationResults.end()) {
         return result->second ? "confirmed" : "rejected";
     }
-    if (!driverSupports(setting, *driver)) return "not supported";
+    if (!MouseDeviceManager::driverSupports(setting, *driver)) return "not supported";
     const auto attempts = sources.verificationAttempts.find(setting);
     return "pending (" +
            std::to_string(attempts == sources.verificationAttempts.end() ? 0 : attempts->second) +
@@ -311,8 +307,9 @@ std::optional<std::string> MouseDeviceManager::deviceReport(const std::string& d
         sources.batterySource = metric->second.battery;
         sources.dpiSource = metric->second.dpi;
     }
-    if (const auto results = verifiedWrites_.find(deviceID); results != verifiedWrites_.end()) {
-        sources.verificationResults = results->second;
+    if (const auto state = writeVerifications_.find(deviceID); state != writeVerifications_.end()) {
+        sources.verificationResults = state->second.results;
+        sources.verificationAttempts = state->second.attempts;
     }
     sources.hidProperties = hid->second->registryProperties();
     sources.reportDescriptor = hid->second->property("ReportDescriptor");

@@ -106,8 +106,15 @@ protected:
         manager->setMenuBarUpdateDeviceIDs({menuMouse});
         settle();
         manager->setLiveUpdateDeviceID(pageMouse);
-        // The driver waits for its mouse's answers on the clock.
-        while (manager->liveRefreshInProgress()) clock.advance(0.001);
+        // The driver waits for its mouse's answers on the clock, in the live pass and in the round
+        // trips that follow it.
+        const auto verifying = [&] {
+            for (const auto& [id, state] : manager->writeVerifications()) {
+                if (state.inProgress) return true;
+            }
+            return false;
+        };
+        while (manager->liveRefreshInProgress() || verifying()) clock.advance(0.001);
         manager->setLiveUpdateDeviceID(std::nullopt);
         manager->setMenuBarUpdateDeviceIDs({});
     }
@@ -149,8 +156,8 @@ DPI options: 3 values, 400 to 1600
 Polling rate: 1000 Hz
 Polling options: 125, 500, 1000
 Lighting zones: 0
-DPI write: pending (0 attempts)
-Polling write: pending (0 attempts)
+DPI write: confirmed
+Polling write: confirmed
 
 HID properties:
   Product = "Razer Viper"
