@@ -247,7 +247,6 @@ public:
         const std::string& deviceID, const MouseDeviceDriver& driver) const;
     static constexpr int maximumVerificationAttempts = 3;
 
-
     // Device analytics. The manager sends these itself when a mouse is listed, gives its first
     // readings, is added or removed, is written to and has a round trip verified; they are
     // reachable here so that each can be watched on its own.
