@@ -7,6 +7,9 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libudev-dev libevdev-dev
+  qt6-base-dev qt6-svg-dev
+  # The window rendered without a display (scripts/screenshots.sh, bench/).
+  xvfb xauth
 )
 # The fuzz targets and the format check need clang, its libFuzzer runtime and clang-format.
 if [ "${CLIKORA_WITH_CLANG:-0}" = 1 ]; then

@@ -6,7 +6,7 @@ namespace clikora::platform {
 
 // The main run loop: the thread that owns the stores, the event dispatch and the device
 // callbacks. Work posted from any thread runs there in order. The application's own loop
-// (ThreadRunLoop now, the GUI toolkit's loop later) implements this.
+// (ThreadRunLoop without a window and in the tests, QtRunLoop with one) implements this.
 class RunLoop : public Executor {
 public:
     // True on the thread that runs this loop.

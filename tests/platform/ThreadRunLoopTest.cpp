@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/PostHandoff.h"
+#include "platform/RunLoopChecks.h"
 #include "platform/SystemClock.h"
 #include "platform/sim/VirtualClock.h"
 
@@ -17,35 +17,7 @@ namespace clikora::platform {
 namespace {
 
 TEST(ThreadRunLoop, RunsWorkPostedFromOtherThreadsOnItsOwnThreadInOrder) {
-    sim::VirtualClock clock;
-    ThreadRunLoop loop(clock);
-    EXPECT_TRUE(loop.isCurrent());
-    constexpr int kThreads = 4, kEach = 250;
-    std::vector<std::vector<int>> seen(kThreads);
-    int total = 0;
-    bool allOnOwner = true;
-    std::atomic<bool> currentElsewhere{true};
-    std::vector<std::thread> posters;
-    for (int t = 0; t < kThreads; ++t) {
-        posters.emplace_back([&, t] {
-            if (t == 0) currentElsewhere = loop.isCurrent();
-            for (int i = 0; i < kEach; ++i) {
-                loop.post([&, t, i] {
-                    allOnOwner = allOnOwner && loop.isCurrent();
-                    seen[std::size_t(t)].push_back(i);
-                    ++total;
-                });
-            }
-        });
-    }
-    EXPECT_TRUE(loop.runUntil([&] { return total == kThreads * kEach; }, 30));
-    for (auto& poster : posters) poster.join();
-    EXPECT_TRUE(allOnOwner);
-    EXPECT_FALSE(currentElsewhere);
-    for (const auto& list : seen) {
-        ASSERT_EQ(list.size(), std::size_t(kEach));
-        for (int i = 0; i < kEach; ++i) EXPECT_EQ(list[std::size_t(i)], i);
-    }
+    test::expectPostedWorkRunsOnOwnerInOrder<ThreadRunLoop>();
 }
 
 TEST(ThreadRunLoop, RunUntilStopsAsSoonAsItsPredicateHolds) {
@@ -124,18 +96,8 @@ TEST(ThreadRunLoop, StopFromAnotherThreadEndsRun) {
     EXPECT_TRUE(ran);
 }
 
-// The owner may run posted work, and destroy the loop, while the poster is still on its way out
-// of post.
 TEST(ThreadRunLoop, PostIsDoneWithTheLoopOnceTheOwnerCanRunTheWork) {
-    sim::VirtualClock clock;
-    for (int round = 0; round < 300; ++round) {
-        auto loop = std::make_unique<ThreadRunLoop>(clock);
-        test::PostHandoff handoff;
-        std::thread poster = handoff.postTwice(*loop);
-        ASSERT_TRUE(loop->runUntil([&] { return handoff.hasRun(); }, 60));
-        loop.reset();
-        poster.join();
-    }
+    test::expectPostIsDoneWithTheLoopOnceTheOwnerCanRunTheWork<ThreadRunLoop>();
 }
 
 TEST(ThreadRunLoop, StopBeforeRunIsNotLost) {
