@@ -79,6 +79,7 @@ struct MenuBarWorld : AppStateWorld {
     std::unique_ptr<AppState> state;
     std::unique_ptr<MouseDeviceManager> devices;
     RecordingStatusBar statusBar;
+    StatusBar* bar = &statusBar;  // where the controller makes its status item
     ListedImages images;
     int windowShows = 0;
     int terminations = 0;
@@ -110,7 +111,7 @@ struct MenuBarWorld : AppStateWorld {
     }
     void startMenuBar() {
         menuBar = std::make_unique<MenuBarManager>(
-            MenuBarManagerDependencies{*state, *devices, loop, statusBar, images,
+            MenuBarManagerDependencies{*state, *devices, loop, *bar, images,
                                        [this] { ++windowShows; }, [this] { ++terminations; }});
         clock.settle();
     }
