@@ -94,11 +94,27 @@ std::unique_ptr<StatusItem> QtStatusBar::makeStatusItem() {
 }
 
 bool MenuImageLibrary::hasAsset(std::string_view name) const {
-    return !source_.asset(QString::fromUtf8(name.data(), qsizetype(name.size()))).isNull();
+    return !source_.asset(name, 1).isNull();
 }
 
 bool MenuImageLibrary::hasSymbol(std::string_view name) const {
-    return !source_.symbol(QString::fromUtf8(name.data(), qsizetype(name.size()))).isNull();
+    return !source_.symbol(name, SymbolImages::naturalPointSize, 1).isNull();
+}
+
+BundledMenuImages::BundledMenuImages(const std::filesystem::path& symbolFolder,
+                                     const std::filesystem::path& assetFolder)
+    : symbols_(symbolFolder), assets_(assetFolder) {}
+
+TemplateImage BundledMenuImages::asset(std::string_view name, double devicePixelRatio) const {
+    // Assets are drawings too; they are not tinted unless their user says so.
+    auto image = assets_.image(name, SymbolImages::naturalPointSize, devicePixelRatio);
+    image.isTemplate = false;
+    return image;
+}
+
+TemplateImage BundledMenuImages::symbol(std::string_view name, double pointSize,
+                                        double devicePixelRatio) const {
+    return symbols_.image(name, pointSize, devicePixelRatio);
 }
 
 QMenu* trayMenu(StatusItem& item) {

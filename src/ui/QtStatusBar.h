@@ -1,22 +1,42 @@
 #pragma once
 
-#include <QIcon>
-#include <QString>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "app/StatusItem.h"
+#include "ui/SymbolImages.h"
+#include "ui/TemplateImage.h"
 
 class QMenu;
 
 namespace clikora::ui {
 
-// Where the tray finds the pictures the menu names: the application's own assets and the symbols
-// of its icon set. A null icon when there is no such picture.
+// Where the tray finds the pictures the menu names: the application's own assets at their own
+// size, and the symbols of its icon set at a point size. A null image when there is no such
+// picture.
 class MenuImageSource {
 public:
     virtual ~MenuImageSource() = default;
-    virtual QIcon asset(const QString& name) const = 0;
-    virtual QIcon symbol(const QString& name) const = 0;
+    virtual TemplateImage asset(std::string_view name, double devicePixelRatio) const = 0;
+    virtual TemplateImage symbol(std::string_view name, double pointSize,
+                                 double devicePixelRatio) const = 0;
+};
+
+// The bundled pictures: the symbol set, and the assets as SVG files of a folder of their own
+// (none when there is no such folder; their users then fall back to a symbol).
+class BundledMenuImages final : public MenuImageSource {
+public:
+    BundledMenuImages(const std::filesystem::path& symbolFolder,
+                      const std::filesystem::path& assetFolder);
+    TemplateImage asset(std::string_view name, double devicePixelRatio) const override;
+    TemplateImage symbol(std::string_view name, double pointSize,
+                         double devicePixelRatio) const override;
+
+private:
+    SymbolImages symbols_;
+    SymbolImages assets_;
 };
 
 // The controller's view of the same pictures.

@@ -16,7 +16,9 @@ namespace clikora::ui {
 namespace {
 
 constexpr int kRowPadding = 12;
-constexpr int kLabelIconSide = 12;
+constexpr double kLabelIconPoints = 11;
+// Pictures are drawn for dense screens; Qt scales them down elsewhere.
+constexpr double kPixelRatio = 2;
 
 QString text(const std::string& value) {
     return QString::fromStdString(value);
@@ -90,8 +92,10 @@ public:
         for (const auto& label : view.labels()) {
             auto* icon = new QLabel(this);
             icon->setObjectName("deviceRowSymbol");
-            const QIcon symbol = images_.symbol(text(label.symbol));
-            if (!symbol.isNull()) icon->setPixmap(symbol.pixmap(kLabelIconSide, kLabelIconSide));
+            const auto symbol = images_.symbol(label.symbol, kLabelIconPoints, kPixelRatio);
+            if (!symbol.isNull()) {
+                icon->setPixmap(toIcon(symbol, palette()).pixmap(symbol.size().toSize()));
+            }
             line->addWidget(icon);
             line->addWidget(secondaryLabel("deviceRowValue", text(label.text)));
         }
@@ -212,47 +216,35 @@ QString plainActionText(const std::string& value) {
 }
 
 QIcon menuIcon(const MenuImage& image, const MenuImageSource& images, const QPalette& palette) {
-    const QString name = text(image.name);
-    QIcon icon =
-        image.source == MenuImage::Source::asset ? images.asset(name) : images.symbol(name);
-    if (icon.isNull() || (!image.size && !image.isTemplate)) return icon;
-    const QSize size =
-        image.size ? QSize(int(image.size->width), int(image.size->height)) : QSize(16, 16);
-    // Drawn afresh at the size, stretched to fill it, at twice the resolution for dense screens.
-    QPixmap pixmap =
-        icon.pixmap(size * 2).scaled(size * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (image.isTemplate) {
-        QPainter painter(&pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(pixmap.rect(), palette.color(QPalette::WindowText));
-    }
-    pixmap.setDevicePixelRatio(2);
-    return QIcon(pixmap);
+    TemplateImage picture =
+        image.source == MenuImage::Source::asset
+            ? images.asset(image.name, kPixelRatio)
+            : images.symbol(image.name, SymbolImages::naturalPointSize, kPixelRatio);
+    if (picture.isNull()) return {};
+    if (image.size) picture = resized(picture, QSizeF(image.size->width, image.size->height));
+    picture.isTemplate = image.isTemplate || picture.isTemplate;
+    return toIcon(picture, palette);
 }
 
 QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images, const QPalette& palette) {
-    constexpr int kScale = 2;
-    QPixmap pixmap(int(StatusIcon::width) * kScale, int(StatusIcon::height) * kScale);
-    pixmap.fill(Qt::transparent);
+    QImage canvas(int(StatusIcon::width * kPixelRatio), int(StatusIcon::height * kPixelRatio),
+                  QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(kPixelRatio);
+    canvas.fill(Qt::transparent);
     {
-        QPainter painter(&pixmap);
+        QPainter painter(&canvas);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         for (const auto* layer : {&icon.glyph, &icon.badge}) {
-            const QIcon symbol = images.symbol(text(layer->symbol));
+            const TemplateImage symbol =
+                images.symbol(layer->symbol, layer->pointSize, kPixelRatio);
             if (symbol.isNull()) continue;  // the other layer is still drawn
             // The layers' rectangles count from the lower left.
             const auto& r = layer->destination;
-            const QRectF target(r.x * kScale, (StatusIcon::height - r.y - r.height) * kScale,
-                                r.width * kScale, r.height * kScale);
-            painter.drawPixmap(target, symbol.pixmap(target.size().toSize()), QRectF());
-        }
-        if (icon.isTemplate) {
-            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            painter.fillRect(pixmap.rect(), palette.color(QPalette::WindowText));
+            const QRectF target(r.x, StatusIcon::height - r.y - r.height, r.width, r.height);
+            painter.drawImage(target, symbol.image);
         }
     }
-    pixmap.setDevicePixelRatio(kScale);
-    return QIcon(pixmap);
+    return toIcon(TemplateImage{canvas, icon.isTemplate}, palette);
 }
 
 QtStatusMenu::QtStatusMenu(std::shared_ptr<StatusMenu> model, const MenuImageSource& images,

@@ -81,6 +81,7 @@ struct MenuBarWorld : AppStateWorld {
     RecordingStatusBar statusBar;
     StatusBar* bar = &statusBar;  // where the controller makes its status item
     ListedImages images;
+    const ImageLibrary* library = &images;  // what the controller knows of the pictures
     int windowShows = 0;
     int terminations = 0;
     std::unique_ptr<MenuBarManager> menuBar;
@@ -111,7 +112,7 @@ struct MenuBarWorld : AppStateWorld {
     }
     void startMenuBar() {
         menuBar = std::make_unique<MenuBarManager>(
-            MenuBarManagerDependencies{*state, *devices, loop, *bar, images,
+            MenuBarManagerDependencies{*state, *devices, loop, *bar, *library,
                                        [this] { ++windowShows; }, [this] { ++terminations; }});
         clock.settle();
     }

@@ -3,6 +3,7 @@
 // entries as the tray allows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidgetAction>
+#include <filesystem>
+#include <fstream>
 
 #include "app/MenuBarWorld.h"
 #include "ui/QtStatusBar.h"
@@ -18,26 +21,11 @@
 namespace clikora::testing {
 namespace {
 
-// Pictures for the names the menu uses; none for others.
-class DrawnImages final : public ui::MenuImageSource {
-public:
-    QIcon asset(const QString& name) const override {
-        return name.startsWith("brand_") ? drawn(Qt::blue) : QIcon();
-    }
-    QIcon symbol(const QString& name) const override {
-        return name.startsWith("computermouse") || name.endsWith("circle.fill") ||
-                       name == "scope" || name == "battery.50" || name == "waveform.path.ecg"
-                   ? drawn(Qt::black)
-                   : QIcon();
-    }
-
-private:
-    static QIcon drawn(Qt::GlobalColor colour) {
-        QPixmap pixmap(32, 32);
-        pixmap.fill(colour);
-        return QIcon(pixmap);
-    }
-};
+// The bundled symbol set; no brand assets, so profiles show the mouse symbol.
+ui::BundledMenuImages bundledImages() {
+    const std::filesystem::path resources = CLIKORA_RESOURCES;
+    return ui::BundledMenuImages(resources / "icons" / "symbols", resources / "no-assets");
+}
 
 const std::string kOdd = "<b>x</b>&Quit";
 
@@ -46,6 +34,7 @@ protected:
     void startTray(ui::MenuRowStyle style) {
         tray.emplace(drawn, style);
         bar = &*tray;
+        library = &drawnLibrary;
         bus.plug(genericWirelessMouse());
         startStores();
         const auto id = devices->connectedDevices.get().at(0).id;
@@ -76,7 +65,8 @@ protected:
         clock.settle();
     }
 
-    DrawnImages drawn;
+    ui::BundledMenuImages drawn = bundledImages();
+    ui::MenuImageLibrary drawnLibrary{drawn};
     std::optional<ui::QtStatusBar> tray;
 };
 
@@ -105,7 +95,7 @@ TEST_F(QtStatusMenuTest, TheTrayMenuMirrorsTheStatusMenuWithNamedControls) {
     ASSERT_EQ(profiles->actions().size(), 1);
     EXPECT_EQ(profiles->actions()[0]->text(), "R&&D");
     EXPECT_TRUE(profiles->actions()[0]->isChecked());
-    EXPECT_FALSE(action("menuItem:Profile")->icon().isNull());
+    EXPECT_FALSE(action("menuItem:Profile")->icon().isNull());  // the mouse symbol
     EXPECT_EQ(action("menuItem:Quit")->shortcut(), QKeySequence("Ctrl+Q"));
 
     action("menuItem:Quit")->trigger();
@@ -172,29 +162,63 @@ TEST_F(QtStatusMenuTest, WithoutWidgetsRowsArePlainEntriesWithTheSameTexts) {
 }
 
 TEST(QtStatusIcon, DrawsTheLayersItHasAndLeavesOutTheOthers) {
-    DrawnImages drawn;
     const auto palette = QApplication::palette();
+    const auto drawn = bundledImages();
     const QImage active =
         ui::statusIcon(StatusIcon::forState(true), drawn, palette).pixmap(36, 36).toImage();
     EXPECT_EQ(active.width(), 36);
-    // The glyph's area (upper left) and the badge's (lower right) are both drawn.
-    EXPECT_GT(qAlpha(active.pixel(4, 8)), 0);
-    EXPECT_GT(qAlpha(active.pixel(30, 30)), 0);
+    auto inked = [](const QImage& image, QRect area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 0;
+        }
+        return count;
+    };
+    // The glyph's area (upper left) and the badge's corner (lower right) are both drawn.
+    const QRect glyphArea(0, 0, 14, 14), badgeCorner(30, 30, 6, 6);
+    EXPECT_GT(inked(active, glyphArea), 0);
+    EXPECT_GT(inked(active, badgeCorner), 0);
 
+    // A symbol the set lacks leaves its layer out.
     class NoBadges final : public ui::MenuImageSource {
     public:
-        QIcon asset(const QString&) const override { return {}; }
-        QIcon symbol(const QString& name) const override {
-            if (name.endsWith("circle.fill")) return {};
-            QPixmap pixmap(32, 32);
-            pixmap.fill(Qt::black);
-            return QIcon(pixmap);
+        explicit NoBadges(const ui::MenuImageSource& all) : all_(all) {}
+        ui::TemplateImage asset(std::string_view, double) const override { return {}; }
+        ui::TemplateImage symbol(std::string_view name, double points,
+                                 double ratio) const override {
+            if (name.ends_with("circle.fill")) return {};
+            return all_.symbol(name, points, ratio);
         }
-    } noBadges;
+
+    private:
+        const ui::MenuImageSource& all_;
+    } noBadges(drawn);
     const QImage glyphOnly =
         ui::statusIcon(StatusIcon::forState(true), noBadges, palette).pixmap(36, 36).toImage();
-    EXPECT_GT(qAlpha(glyphOnly.pixel(4, 8)), 0);
-    EXPECT_EQ(qAlpha(glyphOnly.pixel(33, 33)), 0);
+    EXPECT_GT(inked(glyphOnly, glyphArea), 0);
+    EXPECT_EQ(inked(glyphOnly, badgeCorner), 0);
+}
+
+// A brand asset is redrawn at 14 x 14 points whatever its own size.
+TEST(QtMenuIcon, AssetsAreRedrawnAtTheirMenuSize) {
+    const std::filesystem::path folder =
+        ::testing::TempDir() + "clikora-assets-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream svg(folder / "brand_test.svg");
+        svg << R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="32">)"
+               R"(<rect width="64" height="32" fill="black"/></svg>)";
+    }
+    const std::filesystem::path resources = CLIKORA_RESOURCES;
+    const ui::BundledMenuImages images(resources / "icons" / "symbols", folder);
+    const MenuImage brand{MenuImage::Source::asset, "brand_test", MenuImage::Size{14, 14}, true};
+    const QIcon icon = ui::menuIcon(brand, images, QApplication::palette());
+    std::filesystem::remove_all(folder);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes().at(0), QSize(28, 28));  // 14 points at twice the density
+    const MenuImage unknown{MenuImage::Source::asset, "brand_none", std::nullopt, false};
+    EXPECT_TRUE(ui::menuIcon(unknown, images, QApplication::palette()).isNull());
 }
 
 }  // namespace
