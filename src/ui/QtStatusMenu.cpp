@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWidgetAction>
 
 namespace clikora::ui {
@@ -31,9 +32,10 @@ QLabel* plainLabel(const QString& objectName, QWidget* parent) {
     return label;
 }
 
-QFont systemFont(int pointSize, QFont::Weight weight) {
+// Sizes in points of the layout, which are Qt's device-independent pixels.
+QFont systemFont(int points, QFont::Weight weight) {
     QFont font = QApplication::font();
-    font.setPointSize(pointSize);
+    font.setPixelSize(points);
     font.setWeight(weight);
     return font;
 }
@@ -110,29 +112,50 @@ private:
 // The switch of a switch row, drawn like the platform's small switch.
 class SwitchWidget final : public QWidget {
 public:
-    explicit SwitchWidget(QWidget* parent) : QWidget(parent) {
+    explicit SwitchWidget(QWidget* parent) : QWidget(parent), motion_(this) {
         setObjectName("featureToggleSwitch");
         setFixedSize(34, 20);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        motion_.setDuration(150);
+        motion_.setEasingCurve(QEasingCurve::InOutQuad);
+        QObject::connect(&motion_, &QVariantAnimation::valueChanged, this,
+                         [this](const QVariant& value) {
+                             position_ = value.toDouble();
+                             update();
+                         });
     }
+    // A change the user can see slides the knob and blends the track's colour.
     void setOn(bool isOn) {
+        const bool changed = isOn != isOn_;
         isOn_ = isOn;
         setProperty("isOn", isOn);
+        motion_.stop();
+        if (changed && isVisible()) {
+            motion_.setStartValue(position_);
+            motion_.setEndValue(isOn ? 1.0 : 0.0);
+            motion_.start();
+        } else {
+            position_ = isOn ? 1.0 : 0.0;
+        }
         update();
     }
-    bool isOn() const { return isOn_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor track = isOn_ ? QColor(0, 122, 255) : QColor(142, 142, 147);
-        if (!isOn_) track.setAlphaF(0.35f);
+        QColor off(142, 142, 147);
+        off.setAlphaF(0.35f);
+        const QColor on(0, 122, 255);
+        auto blend = [this](double a, double b) { return a + (b - a) * position_; };
+        const QColor track = QColor::fromRgbF(
+            float(blend(off.redF(), on.redF())), float(blend(off.greenF(), on.greenF())),
+            float(blend(off.blueF(), on.blueF())), float(blend(off.alphaF(), on.alphaF())));
         painter.setPen(Qt::NoPen);
         painter.setBrush(track);
         painter.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
         const double knob = 17, inset = 1.5;
-        const double x = isOn_ ? width() - inset - knob : inset;
+        const double x = inset + position_ * (width() - 2 * inset - knob);
         const QRectF knobRect(x, (height() - knob) / 2, knob, knob);
         painter.setBrush(QColor(0, 0, 0, 51));
         painter.drawEllipse(knobRect.translated(0, 1));
@@ -142,6 +165,8 @@ protected:
 
 private:
     bool isOn_ = false;
+    double position_ = 0;  // 0 off, 1 on
+    QVariantAnimation motion_;
 };
 
 // A title and a switch following one of the store's switches; a click anywhere in the row hands
