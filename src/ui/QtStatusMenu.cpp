@@ -1,0 +1,396 @@
+#include "ui/QtStatusMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWidgetAction>
+
+namespace clikora::ui {
+
+namespace {
+
+constexpr int kRowPadding = 12;
+constexpr double kLabelIconPoints = 11;
+// Pictures are drawn for dense screens; Qt scales them down elsewhere.
+constexpr double kPixelRatio = 2;
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+QLabel* plainLabel(const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// Sizes in points of the layout, which are Qt's device-independent pixels.
+QFont systemFont(int points, QFont::Weight weight) {
+    QFont font = QApplication::font();
+    font.setPixelSize(points);
+    font.setWeight(weight);
+    return font;
+}
+
+// A mouse's name and values; fresh values come as a whole new view.
+class DeviceRowWidget final : public QWidget {
+public:
+    DeviceRowWidget(const MenuImageSource& images, QWidget* parent = nullptr)
+        : QWidget(parent), images_(images) {
+        setObjectName("deviceRow");
+        setFixedSize(int(MenuBarDeviceInfoView::width), int(MenuBarDeviceInfoView::height));
+        auto* outer = new QHBoxLayout(this);
+        outer->setContentsMargins(kRowPadding, 0, kRowPadding, 0);
+        column_ = new QVBoxLayout;
+        column_->setSpacing(3);
+        outer->addLayout(column_);
+        outer->addStretch();
+    }
+
+    void show(const MenuBarDeviceInfoView& view) {
+        while (auto* child = column_->takeAt(0)) {
+            if (auto* layout = child->layout()) {
+                while (auto* inner = layout->takeAt(0)) {
+                    delete inner->widget();
+                    delete inner;
+                }
+            }
+            delete child->widget();
+            delete child;
+        }
+        if (view.showsName) {
+            auto* name = plainLabel("deviceRowName", this);
+            name->setFont(systemFont(13, QFont::Medium));
+            const int room = width() - 2 * kRowPadding;
+            name->setText(name->fontMetrics().elidedText(text(view.name), Qt::ElideRight, room));
+            name->setToolTip(QString());
+            column_->addWidget(name);
+        }
+        const QFont small = systemFont(11, QFont::Normal);
+        const QColor secondary = palette().color(QPalette::PlaceholderText);
+        auto secondaryLabel = [&](const QString& objectName, const QString& value) {
+            auto* label = plainLabel(objectName, this);
+            label->setFont(small);
+            QPalette colours = label->palette();
+            colours.setColor(QPalette::WindowText, secondary);
+            label->setPalette(colours);
+            label->setText(value);
+            return label;
+        };
+        if (auto disconnected = view.disconnectedText()) {
+            column_->addWidget(secondaryLabel("deviceRowDisconnected", text(*disconnected)));
+            return;
+        }
+        auto* line = new QHBoxLayout;
+        line->setSpacing(10);
+        for (const auto& label : view.labels()) {
+            auto* icon = new QLabel(this);
+            icon->setObjectName("deviceRowSymbol");
+            const auto symbol = images_.symbol(label.symbol, kLabelIconPoints, kPixelRatio);
+            if (!symbol.isNull()) {
+                icon->setPixmap(toIcon(symbol, palette()).pixmap(symbol.size().toSize()));
+            }
+            line->addWidget(icon);
+            line->addWidget(secondaryLabel("deviceRowValue", text(label.text)));
+        }
+        column_->addLayout(line);
+    }
+
+private:
+    const MenuImageSource& images_;
+    QVBoxLayout* column_;
+};
+
+// The switch of a switch row, drawn like the platform's small switch.
+class SwitchWidget final : public QWidget {
+public:
+    explicit SwitchWidget(QWidget* parent) : QWidget(parent), motion_(this) {
+        setObjectName("featureToggleSwitch");
+        setFixedSize(34, 20);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        motion_.setDuration(150);
+        motion_.setEasingCurve(QEasingCurve::InOutQuad);
+        QObject::connect(&motion_, &QVariantAnimation::valueChanged, this,
+                         [this](const QVariant& value) {
+                             position_ = value.toDouble();
+                             update();
+                         });
+    }
+    // A change the user can see slides the knob and blends the track's colour.
+    void setOn(bool isOn) {
+        const bool changed = isOn != isOn_;
+        isOn_ = isOn;
+        setProperty("isOn", isOn);
+        motion_.stop();
+        if (changed && isVisible()) {
+            motion_.setStartValue(position_);
+            motion_.setEndValue(isOn ? 1.0 : 0.0);
+            motion_.start();
+        } else {
+            position_ = isOn ? 1.0 : 0.0;
+        }
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor off(142, 142, 147);
+        off.setAlphaF(0.35f);
+        const QColor on(0, 122, 255);
+        auto blend = [this](double a, double b) { return a + (b - a) * position_; };
+        const QColor track = QColor::fromRgbF(
+            float(blend(off.redF(), on.redF())), float(blend(off.greenF(), on.greenF())),
+            float(blend(off.blueF(), on.blueF())), float(blend(off.alphaF(), on.alphaF())));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(track);
+        painter.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
+        const double knob = 17, inset = 1.5;
+        const double x = inset + position_ * (width() - 2 * inset - knob);
+        const QRectF knobRect(x, (height() - knob) / 2, knob, knob);
+        painter.setBrush(QColor(0, 0, 0, 51));
+        painter.drawEllipse(knobRect.translated(0, 1));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(knobRect);
+    }
+
+private:
+    bool isOn_ = false;
+    double position_ = 0;  // 0 off, 1 on
+    QVariantAnimation motion_;
+};
+
+// A title and a switch following one of the store's switches; a click anywhere in the row hands
+// the opposite value to the row's action and leaves the menu open.
+class ToggleRowWidget final : public QWidget {
+public:
+    explicit ToggleRowWidget(std::shared_ptr<const FeatureToggleView> toggle)
+        : toggle_(std::move(toggle)) {
+        setObjectName("featureToggleRow");
+        setMinimumWidth(int(FeatureToggleView::width));
+        setFixedHeight(int(FeatureToggleView::height));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(kRowPadding, 4, kRowPadding, 4);
+        layout->setSpacing(12);
+        auto* title = plainLabel("featureToggleTitle", this);
+        title->setFont(systemFont(13, QFont::Normal));
+        title->setText(text(toggle_->title()));
+        layout->addWidget(title);
+        layout->addStretch();
+        switch_ = new SwitchWidget(this);
+        layout->addWidget(switch_);
+        observation_ = toggle_->observe([this](bool isOn) { switch_->setOn(isOn); });
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            toggle_->tap();
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    std::shared_ptr<const FeatureToggleView> toggle_;
+    SwitchWidget* switch_;
+    Subscription observation_;
+};
+
+QString deviceRowText(const MenuBarDeviceInfoView& view) {
+    std::string joined;
+    for (const auto& line : view.lines()) {
+        if (!joined.empty()) joined += " \u00B7 ";
+        joined += line;
+    }
+    return plainActionText(joined);
+}
+
+QString objectNameOf(const MenuItem& item) {
+    switch (item.kind) {
+        case MenuItem::Kind::separator:
+            return item.tag ? "deviceMenuSeparator" : "menuSeparator";
+        case MenuItem::Kind::deviceRow:
+            return "deviceMenuItem:" + text(item.representedObject.value_or(""));
+        case MenuItem::Kind::featureToggle:
+            return "featureToggle:" + text(item.toggle->title());
+        case MenuItem::Kind::plain:
+            return item.representedObject ? "menuItem:" + text(*item.representedObject)
+                                          : "menuItem:" + text(item.title);
+    }
+    return {};
+}
+
+}  // namespace
+
+struct QtStatusMenu::Entry {
+    std::unique_ptr<QtStatusMenu> submenu;
+    Subscription observation;
+};
+
+QString plainActionText(const std::string& value) {
+    return text(value).replace('&', QStringLiteral("&&"));
+}
+
+QIcon menuIcon(const MenuImage& image, const MenuImageSource& images, const QPalette& palette) {
+    TemplateImage picture =
+        image.source == MenuImage::Source::asset
+            ? images.asset(image.name, kPixelRatio)
+            : images.symbol(image.name, SymbolImages::naturalPointSize, kPixelRatio);
+    if (picture.isNull()) return {};
+    if (image.size) picture = resized(picture, QSizeF(image.size->width, image.size->height));
+    picture.isTemplate = image.isTemplate || picture.isTemplate;
+    return toIcon(picture, palette);
+}
+
+QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images, const QPalette& palette) {
+    QImage canvas(int(StatusIcon::width * kPixelRatio), int(StatusIcon::height * kPixelRatio),
+                  QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(kPixelRatio);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (const auto* layer : {&icon.glyph, &icon.badge}) {
+            const TemplateImage symbol =
+                images.symbol(layer->symbol, layer->pointSize, kPixelRatio);
+            if (symbol.isNull()) continue;  // the other layer is still drawn
+            // The layers' rectangles count from the lower left.
+            const auto& r = layer->destination;
+            const QRectF target(r.x, StatusIcon::height - r.y - r.height, r.width, r.height);
+            painter.drawImage(target, symbol.image);
+        }
+    }
+    return toIcon(TemplateImage{canvas, icon.isTemplate}, palette);
+}
+
+QtStatusMenu::QtStatusMenu(std::shared_ptr<StatusMenu> model, const MenuImageSource& images,
+                           MenuRowStyle rowStyle)
+    : model_(std::move(model)),
+      images_(images),
+      rowStyle_(rowStyle),
+      menu_(std::make_unique<QMenu>()) {
+    menu_->setObjectName("statusMenu");
+    for (const auto& item : model_->items()) menu_->addAction(makeAction(item));
+    changes_ = model_->changed.subscribe([this](const StatusMenu::Change& c) { change(c); });
+    StatusMenu* raw = model_.get();
+    opening_ = QObject::connect(menu_.get(), &QMenu::aboutToShow, [raw] { raw->willOpen(); });
+    closing_ = QObject::connect(menu_.get(), &QMenu::aboutToHide, [raw] { raw->didClose(); });
+}
+
+QtStatusMenu::~QtStatusMenu() {
+    // A menu that goes away is not a menu the user closed.
+    QObject::disconnect(opening_);
+    QObject::disconnect(closing_);
+    changes_.cancel();
+    // The actions' widgets observe the store; they go before the entries they belong to.
+    const auto actions = menu_->actions();
+    for (auto* action : actions) removeAction(action);
+}
+
+QAction* QtStatusMenu::makeAction(const MenuItem& item) {
+    auto entry = std::make_unique<Entry>();
+    QAction* action = nullptr;
+    const bool widgets = rowStyle_ == MenuRowStyle::widgets;
+    switch (item.kind) {
+        case MenuItem::Kind::separator:
+            action = new QAction(menu_.get());
+            action->setSeparator(true);
+            break;
+        case MenuItem::Kind::deviceRow:
+            if (widgets) {
+                auto* widgetAction = new QWidgetAction(menu_.get());
+                auto* row = new DeviceRowWidget(images_);
+                row->show(*item.deviceRow);
+                widgetAction->setDefaultWidget(row);
+                action = widgetAction;
+            } else {
+                action = new QAction(deviceRowText(*item.deviceRow), menu_.get());
+            }
+            break;
+        case MenuItem::Kind::featureToggle:
+            if (widgets) {
+                auto* widgetAction = new QWidgetAction(menu_.get());
+                widgetAction->setDefaultWidget(new ToggleRowWidget(item.toggle));
+                action = widgetAction;
+            } else {
+                action = new QAction(plainActionText(item.toggle->title()), menu_.get());
+                action->setCheckable(true);
+                entry->observation =
+                    item.toggle->observe([action](bool isOn) { action->setChecked(isOn); });
+                QObject::connect(action, &QAction::triggered,
+                                 [toggle = item.toggle] { toggle->tap(); });
+            }
+            break;
+        case MenuItem::Kind::plain:
+            action = new QAction(plainActionText(item.title), menu_.get());
+            if (!item.keyEquivalent.empty()) {
+                action->setShortcut(QKeySequence("Ctrl+" + text(item.keyEquivalent)));
+            }
+            // Only a checked entry shows a mark, as in the system's menus.
+            action->setCheckable(item.isOn);
+            action->setChecked(item.isOn);
+            if (item.image) {
+                action->setIcon(menuIcon(*item.image, images_, menu_->palette()));
+            }
+            if (item.submenu) {
+                entry->submenu = std::make_unique<QtStatusMenu>(item.submenu, images_, rowStyle_);
+                action->setMenu(entry->submenu->menu());
+            }
+            if (item.action) {
+                QObject::connect(action, &QAction::triggered, [this, action] {
+                    const auto position = menu_->actions().indexOf(action);
+                    if (position < 0 || std::size_t(position) >= model_->items().size()) return;
+                    const MenuItem chosen = model_->items()[std::size_t(position)];
+                    chosen.action(chosen);
+                });
+            }
+            break;
+    }
+    action->setObjectName(objectNameOf(item));
+    entries_.emplace(action, std::move(entry));
+    return action;
+}
+
+void QtStatusMenu::removeAction(QAction* action) {
+    menu_->removeAction(action);
+    delete action;  // and with a widget action its widget
+    entries_.erase(action);
+}
+
+void QtStatusMenu::change(const StatusMenu::Change& change) {
+    const auto actions = menu_->actions();
+    const auto index = qsizetype(change.index);
+    switch (change.kind) {
+        case StatusMenu::Change::Kind::inserted: {
+            QAction* before = index < actions.size() ? actions[index] : nullptr;
+            menu_->insertAction(before, makeAction(model_->items()[change.index]));
+            break;
+        }
+        case StatusMenu::Change::Kind::removed:
+            if (index < actions.size()) removeAction(actions[index]);
+            break;
+        case StatusMenu::Change::Kind::viewReplaced: {
+            if (index >= actions.size()) return;
+            const auto& view = *model_->items()[change.index].deviceRow;
+            if (auto* widgetAction = qobject_cast<QWidgetAction*>(actions[index])) {
+                if (auto* row = dynamic_cast<DeviceRowWidget*>(widgetAction->defaultWidget())) {
+                    row->show(view);
+                }
+            } else {
+                actions[index]->setText(deviceRowText(view));
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace clikora::ui

@@ -1,0 +1,225 @@
+// The tray adapter over the menu-bar controller and the real stores, on Qt's offscreen platform:
+// the QMenu follows the status menu, texts from outside stay plain, rows are widgets or plain
+// entries as the tray allows.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidgetAction>
+#include <filesystem>
+#include <fstream>
+
+#include "app/MenuBarWorld.h"
+#include "ui/QtStatusBar.h"
+#include "ui/QtStatusMenu.h"
+
+namespace clikora::testing {
+namespace {
+
+// The bundled symbol set; no brand assets, so profiles show the mouse symbol.
+ui::BundledMenuImages bundledImages() {
+    const std::filesystem::path resources = CLIKORA_RESOURCES;
+    return ui::BundledMenuImages(resources / "icons" / "symbols", resources / "no-assets");
+}
+
+const std::string kOdd = "<b>x</b>&Quit";
+
+class QtStatusMenuTest : public ::testing::Test, protected MenuBarWorld {
+protected:
+    void startTray(ui::MenuRowStyle style) {
+        tray.emplace(drawn, style);
+        bar = &*tray;
+        library = &drawnLibrary;
+        bus.plug(genericWirelessMouse());
+        startStores();
+        const auto id = devices->connectedDevices.get().at(0).id;
+        devices->addDevice(id);
+        devices->setMenuBarDisplayMode(MenuBarDeviceDisplayMode::menu, id);
+        devices->setDisplayName(kOdd, id);
+        state->renameActiveMouseProfile("R&D");
+        startMenuBar();
+    }
+    QMenu* trayMenu() { return ui::trayMenu(*menuBar->statusItem()); }
+    QStringList actionNames() {
+        QStringList names;
+        for (auto* action : trayMenu()->actions()) names << action->objectName();
+        return names;
+    }
+    QAction* action(const QString& name) { return trayMenu()->findChild<QAction*>(name); }
+    void click(QWidget* widget) {
+        const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+    void processQtEvents() {
+        QCoreApplication::processEvents();
+        clock.settle();
+    }
+
+    ui::BundledMenuImages drawn = bundledImages();
+    ui::MenuImageLibrary drawnLibrary{drawn};
+    std::optional<ui::QtStatusBar> tray;
+};
+
+TEST_F(QtStatusMenuTest, TheTrayMenuMirrorsTheStatusMenuWithNamedControls) {
+    startTray(ui::MenuRowStyle::widgets);
+    ASSERT_NE(trayMenu(), nullptr);
+    const auto id = QString::fromStdString(devices->connectedDevices.get().at(0).id);
+    EXPECT_EQ(actionNames(),
+              (QStringList{"deviceMenuItem:" + id, "deviceMenuSeparator", "menuItem:Profile",
+                           "menuSeparator", "featureToggle:Click debounce",
+                           "featureToggle:Zoom with Wheel", "featureToggle:Smooth Scroll",
+                           "featureToggle:Horizontal Scroll", "featureToggle:Safari Navigation",
+                           "menuSeparator", "menuItem:Open Settings...", "menuSeparator",
+                           "menuItem:Quit"}));
+    for (auto* widget : trayMenu()->findChildren<QWidget*>()) {
+        EXPECT_FALSE(widget->objectName().isEmpty()) << widget->metaObject()->className();
+    }
+
+    // Names from outside are shown as they are.
+    auto* name = trayMenu()->findChild<QLabel*>("deviceRowName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text().toStdString(), kOdd);
+    EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    auto* profiles = action("menuItem:Profile")->menu();
+    ASSERT_NE(profiles, nullptr);
+    ASSERT_EQ(profiles->actions().size(), 1);
+    EXPECT_EQ(profiles->actions()[0]->text(), "R&&D");
+    EXPECT_TRUE(profiles->actions()[0]->isChecked());
+    EXPECT_FALSE(action("menuItem:Profile")->icon().isNull());  // the mouse symbol
+    EXPECT_EQ(action("menuItem:Quit")->shortcut(), QKeySequence("Ctrl+Q"));
+
+    action("menuItem:Quit")->trigger();
+    EXPECT_EQ(terminations, 1);
+    action("menuItem:Open Settings...")->trigger();
+    EXPECT_EQ(windowShows, 1);
+}
+
+TEST_F(QtStatusMenuTest, ASwitchRowTogglesTheStoreAndFollowsIt) {
+    startTray(ui::MenuRowStyle::widgets);
+    auto* row =
+        qobject_cast<QWidgetAction*>(action("featureToggle:Smooth Scroll"))->defaultWidget();
+    auto* toggle = row->findChild<QWidget*>("featureToggleSwitch");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->property("isOn").toBool());
+    click(row);
+    EXPECT_TRUE(state->smoothScrollEnabled.get());
+    EXPECT_TRUE(toggle->property("isOn").toBool());
+    state->smoothScrollEnabled.set(false);
+    EXPECT_FALSE(toggle->property("isOn").toBool());
+}
+
+// Opening the tray menu is opening the status menu: its rows are patched in place while it is
+// shown, and it is built afresh after it closes.
+TEST_F(QtStatusMenuTest, TheOpenTrayMenuShowsFreshValuesInItsRows) {
+    startTray(ui::MenuRowStyle::widgets);
+    auto* shown = trayMenu();
+    auto* rowAction = action("deviceMenuItem:" +
+                             QString::fromStdString(devices->connectedDevices.get().at(0).id));
+    shown->popup(QPoint(0, 0));
+    EXPECT_TRUE(menuBar->isMenuOpen());
+    finishLivePass();
+
+    // The same entry, its values redrawn.
+    devices->setDisplayName("Desk", devices->connectedDevices.get().at(0).id);
+    clock.settle();
+    EXPECT_EQ(trayMenu(), shown);
+    EXPECT_EQ(shown->actions()[0], rowAction);
+    EXPECT_EQ(shown->findChild<QLabel*>("deviceRowName")->text(), "Desk");
+    QStringList values;
+    for (auto* label : shown->findChildren<QLabel*>("deviceRowValue")) values << label->text();
+    EXPECT_EQ(values, (QStringList{"80%", "Not reported"}));
+
+    shown->hide();
+    EXPECT_FALSE(menuBar->isMenuOpen());
+    processQtEvents();
+    EXPECT_NE(trayMenu(), shown);
+    processQtEvents();  // the old menu goes once its own events are done
+}
+
+TEST_F(QtStatusMenuTest, WithoutWidgetsRowsArePlainEntriesWithTheSameTexts) {
+    startTray(ui::MenuRowStyle::plainActions);
+    auto* row = trayMenu()->actions()[0];
+    EXPECT_EQ(qobject_cast<QWidgetAction*>(row), nullptr);
+    EXPECT_EQ(row->text().toStdString(), "<b>x</b>&&Quit \u00B7 80% \u00B7 Not reported");
+
+    auto* smooth = action("featureToggle:Smooth Scroll");
+    EXPECT_EQ(smooth->text(), "Smooth Scroll");
+    ASSERT_TRUE(smooth->isCheckable());
+    EXPECT_FALSE(smooth->isChecked());
+    smooth->trigger();
+    EXPECT_TRUE(state->smoothScrollEnabled.get());
+    EXPECT_TRUE(smooth->isChecked());
+}
+
+TEST(QtStatusIcon, DrawsTheLayersItHasAndLeavesOutTheOthers) {
+    const auto palette = QApplication::palette();
+    const auto drawn = bundledImages();
+    const QImage active =
+        ui::statusIcon(StatusIcon::forState(true), drawn, palette).pixmap(36, 36).toImage();
+    EXPECT_EQ(active.width(), 36);
+    auto inked = [](const QImage& image, QRect area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 0;
+        }
+        return count;
+    };
+    // The glyph's area (upper left) and the badge's corner (lower right) are both drawn.
+    const QRect glyphArea(0, 0, 14, 14), badgeCorner(30, 30, 6, 6);
+    EXPECT_GT(inked(active, glyphArea), 0);
+    EXPECT_GT(inked(active, badgeCorner), 0);
+
+    // A symbol the set lacks leaves its layer out.
+    class NoBadges final : public ui::MenuImageSource {
+    public:
+        explicit NoBadges(const ui::MenuImageSource& all) : all_(all) {}
+        ui::TemplateImage asset(std::string_view, double) const override { return {}; }
+        ui::TemplateImage symbol(std::string_view name, double points,
+                                 double ratio) const override {
+            if (name.ends_with("circle.fill")) return {};
+            return all_.symbol(name, points, ratio);
+        }
+
+    private:
+        const ui::MenuImageSource& all_;
+    } noBadges(drawn);
+    const QImage glyphOnly =
+        ui::statusIcon(StatusIcon::forState(true), noBadges, palette).pixmap(36, 36).toImage();
+    EXPECT_GT(inked(glyphOnly, glyphArea), 0);
+    EXPECT_EQ(inked(glyphOnly, badgeCorner), 0);
+}
+
+// A brand asset is redrawn at 14 x 14 points whatever its own size.
+TEST(QtMenuIcon, AssetsAreRedrawnAtTheirMenuSize) {
+    const std::filesystem::path folder =
+        ::testing::TempDir() + "clikora-assets-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream svg(folder / "brand_test.svg");
+        svg << R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="32">)"
+               R"(<rect width="64" height="32" fill="black"/></svg>)";
+    }
+    const std::filesystem::path resources = CLIKORA_RESOURCES;
+    const ui::BundledMenuImages images(resources / "icons" / "symbols", folder);
+    const MenuImage brand{MenuImage::Source::asset, "brand_test", MenuImage::Size{14, 14}, true};
+    const QIcon icon = ui::menuIcon(brand, images, QApplication::palette());
+    std::filesystem::remove_all(folder);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes().at(0), QSize(28, 28));  // 14 points at twice the density
+    const MenuImage unknown{MenuImage::Source::asset, "brand_none", std::nullopt, false};
+    EXPECT_TRUE(ui::menuIcon(unknown, images, QApplication::palette()).isNull());
+}
+
+}  // namespace
+}  // namespace clikora::testing
