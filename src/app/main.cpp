@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/HeadlessApplication.h"
+#include "app/MainWindowStore.h"
 #include "app/ProgramParts.h"
 #include "app/VornellApp.h"
 #include "platform/SystemClock.h"
@@ -16,7 +17,9 @@
 #include "platform/linux/InstanceChannel.h"
 #include "platform/linux/ReleaseFeedUpdater.h"
 #include "platform/linux/SingleInstanceLock.h"
+#include "platform/linux/StatusNotifierHost.h"
 #include "platform/linux/StopSignals.h"
+#include "ui/TrayMenuBar.h"
 #include "ui/WindowedProgram.h"
 
 using namespace clikora;
@@ -50,6 +53,17 @@ int runWindowed(int argc, char** argv, platform::linux::StopSignals& stopSignals
     ui::WindowedProgram windowed(argc, argv, clock);
     Program program(windowed.mainLoop(), clock, services);
     platform::linux::ReleaseFeedUpdater updater(program.http, windowed.mainLoop(), program.bundle);
+    // The tray's desktop draws the menu itself where it hosts tray items over D-Bus.
+    const auto rowStyle = platform::linux::sessionHasStatusNotifierHost()
+                              ? ui::MenuRowStyle::plainActions
+                              : ui::MenuRowStyle::widgets;
+    VornellApp* shownApp = nullptr;
+    auto makeTray = ui::trayMenuBarMaker(
+        windowed.mainLoop(), program.bundle.resourcesPath(), rowStyle,
+        [&shownApp] {
+            if (shownApp) shownApp->mainWindowStore().showWindow();
+        },
+        [&windowed] { windowed.stop(); });
     int status = 0;
     {
         VornellApp app(
@@ -57,7 +71,8 @@ int runWindowed(int argc, char** argv, platform::linux::StopSignals& stopSignals
                                    program.deviceDependencies(), updater, windowed.application(),
                                    [&program] { program.tracker.setup(); },
                                    [&program] { program.tracker.flush(); }},
-            {});
+            std::move(makeTray));
+        shownApp = &app;
         program.console.print(summary(app.appState(), program.bundle, services));
 
         // The stop request may come at any time, from the signals' own thread, also once the
