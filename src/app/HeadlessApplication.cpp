@@ -45,14 +45,18 @@ void HeadlessApplication::printDeviceChanges(const std::vector<MouseDevice>& dev
     listedMice_ = std::move(now);
 }
 
-int HeadlessApplication::finish() {
-    dependencies_.interceptor.stop();
-    if (!dependencies_.defaults.synchronize()) {
-        dependencies_.console.print(
-            "The settings could not be saved; changes of this run are lost.");
+int finishProgram(InputInterception& interceptor, platform::UserDefaults& defaults,
+                  platform::Console& console) {
+    interceptor.stop();
+    if (!defaults.synchronize()) {
+        console.print("The settings could not be saved; changes of this run are lost.");
         return 1;
     }
     return 0;
+}
+
+int HeadlessApplication::finish() {
+    return finishProgram(dependencies_.interceptor, dependencies_.defaults, dependencies_.console);
 }
 
 }  // namespace clikora

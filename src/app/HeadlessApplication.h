@@ -10,6 +10,11 @@
 
 namespace clikora {
 
+// The end of either program: interception ends and the settings are written out. The exit status:
+// 0, or 1 when the settings could not be saved, which is printed.
+int finishProgram(InputInterception& interceptor, platform::UserDefaults& defaults,
+                  platform::Console& console);
+
 // What device management runs on. `hid` is null where the platform has no HID backend yet.
 struct DeviceManagementDependencies {
     platform::HidService* hid;

@@ -1,119 +1,102 @@
-// The headless program: loads the stored settings, starts interception as they say, and runs
-// until it is asked to stop (SIGINT, SIGTERM or SIGHUP).
+// The program: with a window and the tray by default, or, with --headless, without any (for
+// sessions without a display). Either loads the stored settings, starts interception as they
+// say, and runs until it is asked to stop (the Quit command, SIGINT, SIGTERM or SIGHUP).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 
-#include "analytics/PostHogTracker.h"
-#include "app/DemoDevices.h"
 #include "app/HeadlessApplication.h"
-#include "drivers/bluetooth/BluetoothBatteryTransport.h"
-#include "input/MouseInterceptor.h"
-#include "input/SmoothScrollEngine.h"
-#include "platform/Console.h"
+#include "app/ProgramParts.h"
+#include "app/VornellApp.h"
 #include "platform/SystemClock.h"
 #include "platform/ThreadRunLoop.h"
-#include "platform/linux/CurlHttpClient.h"
-#include "platform/linux/EvdevEventServices.h"
-#include "platform/linux/FileUserDefaults.h"
-#include "platform/linux/GlibcStackTrace.h"
-#include "platform/linux/HidrawHidService.h"
-#include "platform/linux/InputDeviceAccessibility.h"
-#include "platform/linux/ProcessBundle.h"
+#include "platform/linux/InstanceChannel.h"
+#include "platform/linux/ReleaseFeedUpdater.h"
 #include "platform/linux/SingleInstanceLock.h"
 #include "platform/linux/StopSignals.h"
-#include "platform/linux/ThreadFrameClock.h"
-#include "platform/linux/XdgLoginItem.h"
-#include "platform/linux/XdgPaths.h"
-#include "platform/sim/MemoryUserDefaults.h"
-#include "platform/sim/SimAccessibility.h"
-#include "platform/sim/SimBluetoothWorld.h"
-#include "platform/sim/SimHidBus.h"
-#include "platform/sim/SimLoginItem.h"
-#include "platform/sim/SimWindowServer.h"
-#include "settings/Config.h"
-#include "state/AppState.h"
+#include "ui/WindowedProgram.h"
 
 using namespace clikora;
 
 namespace {
 
-// The services the program runs on. CLIKORA_PLATFORM=sim chooses the simulated ones throughout
-// (settings in memory, permission granted, events from the simulated window server, the demo mice
-// on a simulated HID bus and in a simulated Bluetooth world); otherwise the real ones: input
-// events from the mice through evdev and out through uinput, HID devices through hidraw.
-struct Services {
-    bool simulated = false;
-    std::unique_ptr<platform::UserDefaults> defaults;
-    std::unique_ptr<platform::Accessibility> accessibility;
-    std::unique_ptr<platform::LoginItem> loginItem;
-    std::string settingsLocation;
+int runHeadless(platform::linux::StopSignals& stopSignals, Services& services) {
+    platform::SystemClock& clock = platform::SystemClock::shared();
+    platform::ThreadRunLoop mainLoop(clock);
+    Program program(mainLoop, clock, services);
+    program.tracker.setup();
+    int status = 0;
+    {
+        HeadlessApplication application(program.appStateDependencies(nullptr));
+        program.console.print(summary(application.state(), program.bundle, services));
+        application.askForMissingPermission();
+        application.startDeviceManagement(program.deviceDependencies());
 
-    static Services choose() {
-        Services s;
-        const char* choice = std::getenv("CLIKORA_PLATFORM");
-        s.simulated = choice && std::string(choice) == "sim";
-        if (s.simulated) {
-            s.defaults = std::make_unique<platform::sim::MemoryUserDefaults>();
-            s.accessibility = std::make_unique<platform::sim::SimAccessibility>(true);
-            s.loginItem = std::make_unique<platform::sim::SimLoginItem>();
-            s.settingsLocation = "memory (simulated platform)";
-        } else {
-            auto file = std::make_unique<platform::linux::FileUserDefaults>(
-                platform::linux::FileUserDefaults::defaultPath(
-                    std::string(Config::bundleIdentifier)));
-            s.settingsLocation = platform::linux::homeRelative(file->path());
-            s.defaults = std::move(file);
-            s.accessibility = std::make_unique<platform::linux::InputDeviceAccessibility>(
-                &platform::StandardOutputConsole::shared());
-            s.loginItem = std::make_unique<platform::linux::XdgLoginItem>(
-                platform::linux::XdgLoginItem::defaultAutostartFolder(),
-                std::string(Config::bundleIdentifier), std::string(Config::appName),
-                platform::linux::XdgLoginItem::currentExecutable());
-        }
-        return s;
+        // A request that came while loading stops the loop before it runs anything.
+        stopSignals.onRequest([&mainLoop] { mainLoop.stop(); });
+        mainLoop.run();
+        status = application.finish();
     }
+    program.tracker.flush();
+    return status;
+}
 
-    std::unique_ptr<platform::EventServices> makeEventServices(platform::RunLoop& mainLoop,
-                                                               platform::Clock& clock) const {
-        if (!simulated) {
-            return std::make_unique<platform::linux::EvdevEventServices>(
-                mainLoop, clock, platform::linux::makeSystemEvdevKernel());
+int runWindowed(int argc, char** argv, platform::linux::StopSignals& stopSignals,
+                Services& services, platform::linux::InstanceChannel& channel) {
+    platform::SystemClock& clock = platform::SystemClock::shared();
+    ui::WindowedProgram windowed(argc, argv, clock);
+    Program program(windowed.mainLoop(), clock, services);
+    platform::linux::ReleaseFeedUpdater updater(program.http, windowed.mainLoop(), program.bundle);
+    int status = 0;
+    {
+        VornellApp app(
+            VornellAppDependencies{program.appStateDependencies(&windowed.appearance()),
+                                   program.deviceDependencies(), updater, windowed.application(),
+                                   [&program] { program.tracker.setup(); },
+                                   [&program] { program.tracker.flush(); }},
+            {});
+        program.console.print(summary(app.appState(), program.bundle, services));
+
+        // The stop request may come at any time, from the signals' own thread, also once the
+        // loop is gone.
+        std::mutex stopping;
+        ui::WindowedProgram* running = &windowed;
+        stopSignals.onRequest([&] {
+            std::lock_guard guard(stopping);
+            if (running) running->stop();
+        });
+        status = windowed.run(app, &channel);
+        {
+            std::lock_guard guard(stopping);
+            running = nullptr;
         }
-        auto server = std::make_unique<platform::sim::SimWindowServer>(mainLoop, clock);
-        // A long run must not keep every event, and glides need frames that really tick.
-        server->setRecording(false);
-        server->setFrameClock(std::make_shared<platform::linux::ThreadFrameClock>(clock));
-        return server;
+        status = std::max(status,
+                          finishProgram(program.interceptor, *services.defaults, program.console));
     }
-};
-
-std::string summary(const AppState& state, const platform::Bundle& bundle, const Services& s) {
-    const auto& profiles = state.mouseProfiles.get();
-    const auto& stats = state.mouseActivityStats.get();
-    std::string line = std::string(Config::appName) + " " + Config::appVersion(bundle) + ": " +
-                       std::to_string(profiles.size()) +
-                       (profiles.size() == 1 ? " profile" : " profiles") + ", active \"" +
-                       state.activeMouseProfileName() + "\", " +
-                       std::to_string(stats.protectedClicks) + " protected clicks, " +
-                       std::to_string(stats.preventedDoubleClicks) + " prevented repeats, " +
-                       "settings in " + s.settingsLocation;
-    return line;
+    return status;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // First, before any other thread exists: from here on a stop request is taken at any point.
     platform::linux::StopSignals stopSignals;
+    bool headless = false;
+    for (int i = 1; i < argc; ++i) headless = headless || std::string_view(argv[i]) == "--headless";
 
     // Before anything touches the settings: two programs would each rewrite the file from their
     // own memory.
+    const std::string name(Config::bundleIdentifier);
     const platform::linux::SingleInstanceLock instance(
-        platform::linux::SingleInstanceLock::defaultPath(std::string(Config::bundleIdentifier)));
+        platform::linux::SingleInstanceLock::defaultPath(name));
+    const auto channelPath = platform::linux::InstanceChannel::defaultPath(name);
     if (!instance.isHeld()) {
         if (instance.isHeldElsewhere()) {
+            // A second start brings the running program's window forward instead.
+            if (!headless && platform::linux::InstanceChannel::askToShow(channelPath)) return 0;
             std::fprintf(stderr, "%s is already running.\n", std::string(Config::appName).c_str());
         } else {
             std::fprintf(stderr, "%s\n", instance.failure().value_or("").c_str());
@@ -121,56 +104,25 @@ int main() {
         return 1;
     }
 
-    platform::SystemClock& clock = platform::SystemClock::shared();
-    platform::ThreadRunLoop mainLoop(clock);
-    platform::linux::ProcessBundle bundle;
-    platform::Console& console = platform::StandardOutputConsole::shared();
     Services services = Services::choose();
     if (stopSignals.requested()) return 0;  // nothing has changed yet
+    if (headless) return runHeadless(stopSignals, services);
 
-    platform::linux::CurlHttpClient http;
-    platform::linux::GlibcStackTrace stackTrace;
-    PostHogTracker tracker(clock, *services.defaults, bundle, http, stackTrace);
-    PostHogTracker::setShared(&tracker);
-    tracker.setup();
-
-    const std::unique_ptr<platform::EventServices> events =
-        services.makeEventServices(mainLoop, clock);
-    SmoothScrollEngine engine(*events, clock);
-    SmoothScrollEngine::setShared(&engine);
-    MouseInterceptor interceptor(*events, mainLoop, engine, tracker, clock, console);
-    MouseInterceptor::setShared(&interceptor);
-
-    // HID devices through hidraw, or the demo mice. There is no Bluetooth LE backend on Linux yet,
-    // so only the demo has a Bluetooth transport; without one the Bluetooth driver reads nothing.
-    std::unique_ptr<platform::HidService> hid;
-    std::unique_ptr<platform::sim::SimBluetoothWorld> demoBluetooth;
-    std::unique_ptr<BluetoothBatteryTransport> bluetoothTransport;
-    if (services.simulated) {
-        auto bus = std::make_unique<platform::sim::SimHidBus>(mainLoop, clock);
-        demoBluetooth = std::make_unique<platform::sim::SimBluetoothWorld>(clock);
-        plugDemoMice(*bus, *demoBluetooth);
-        bluetoothTransport = std::make_unique<BluetoothBatteryTransport>(clock, *demoBluetooth);
-        BluetoothBatteryTransport::setShared(bluetoothTransport.get());
-        hid = std::move(bus);
-    } else {
-        hid = std::make_unique<platform::linux::HidrawHidService>(mainLoop);
+    // Without a display Qt can only give up; say what to do instead.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "No display to show the window on; start %s with --headless.\n",
+                     std::string(Config::appName).c_str());
+        return 1;
     }
 
-    int status = 0;
-    {
-        HeadlessApplication application(
-            AppStateDependencies{*services.defaults, mainLoop, interceptor, tracker,
-                                 *services.accessibility, *services.loginItem, console, nullptr});
-        console.print(summary(application.state(), bundle, services));
-        application.askForMissingPermission();
-        application.startDeviceManagement(DeviceManagementDependencies{hid.get(), clock, bundle});
-
-        // A request that came while loading stops the loop before it runs anything.
-        stopSignals.onRequest([&mainLoop] { mainLoop.stop(); });
-        mainLoop.run();
-        status = application.finish();
+    platform::linux::InstanceChannel channel(channelPath);
+    if (!channel.isListening()) {
+        // The program runs all the same; a second start then only says it is running.
+        std::fprintf(stderr, "%s\n", channel.failure().value_or("").c_str());
     }
-    tracker.flush();
-    return status;
+    return runWindowed(argc, argv, stopSignals, services, channel);
 }

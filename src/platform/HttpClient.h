@@ -11,8 +11,11 @@ namespace clikora::platform {
 
 class Executor;
 
-// A POST request. The time-outs are real time: the network does not follow a virtual clock.
+// A request: a POST of `body`, or a GET. The time-outs are real time: the network does not follow
+// a virtual clock.
 struct HttpRequest {
+    enum class Method { post, get };
+    Method method = Method::post;
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
@@ -38,7 +41,7 @@ public:
 
     virtual ~HttpClient() = default;
 
-    // Starts a POST and returns at once. `completion` runs exactly once, whatever the outcome:
+    // Starts the request and returns at once. `completion` runs exactly once, whatever the outcome:
     // on `queue` when one is given (it must outlive the request), otherwise on the client's own
     // transfer thread, where it must return quickly and never wait (it may post work or wake a
     // waiter). Requests still under way when the client is destroyed end with an error.

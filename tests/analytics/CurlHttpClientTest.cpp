@@ -85,6 +85,28 @@ TEST(CurlHttpClient, PostsTheBodyAndHeadersAndAnswersOnTheGivenQueue) {
     EXPECT_EQ(received.body, R"({"a":[1,2]})");
 }
 
+TEST(CurlHttpClient, GetsWithoutABody) {
+    LoopbackServer server;
+    platform::sim::VirtualClock clock;
+    platform::SerialQueue queue("test.http", clock);
+    Outcome outcome;
+    CurlHttpClient client;
+
+    HttpRequest request;
+    request.method = HttpRequest::Method::get;
+    request.url = server.baseUrl() + "/feed.json";
+    request.body = "ignored";
+    client.post(request, &queue, outcome.completion());
+
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(outcome.response->status, 200);
+    ASSERT_EQ(server.requestCount(), 1u);
+    const auto received = server.requests().front();
+    EXPECT_EQ(received.method, "GET");
+    EXPECT_EQ(received.path, "/feed.json");
+    EXPECT_EQ(received.body, "");
+}
+
 TEST(CurlHttpClient, EveryFailureIsAnAnswer) {
     LoopbackServer server;
     ReservedPort refusing(false);

@@ -34,9 +34,11 @@ struct RecordedRequest {
 class LoopbackServer {
 public:
     LoopbackServer() {
-        server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
             handle(request, response);
-        });
+        };
+        server_.Post(".*", handler);
+        server_.Get(".*", handler);
         // One request per connection and threads to spare: an idle kept-alive connection would
         // hold a server thread for seconds, and held answers hold one each.
         server_.set_keep_alive_max_count(1);

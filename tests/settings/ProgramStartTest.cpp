@@ -52,7 +52,10 @@ protected:
         std::string firstLine;
     };
 
-    Started start() {
+    // The program without a window, or with one on Qt's offscreen platform.
+    enum class Mode { headless, windowed };
+
+    Started start(Mode mode = Mode::headless) {
         Started started;
         int output[2];
         int errors[2];
@@ -60,14 +63,21 @@ protected:
         if (::pipe(errors) != 0) return started;
         const std::string config = "XDG_CONFIG_HOME=" + (home_ / "config").string();
         const std::string home = "HOME=" + home_.string();
+        const std::string runtime = "XDG_RUNTIME_DIR=" + (home_ / "run").string();
+        fs::create_directories(home_ / "run");
+        fs::permissions(home_ / "run", fs::perms::owner_all);
         const pid_t child = ::fork();
         if (child == 0) {
             ::dup2(output[1], STDOUT_FILENO);
             ::dup2(errors[1], STDERR_FILENO);
             for (int fd : {output[0], output[1], errors[0], errors[1]}) ::close(fd);
-            char* const argv[] = {const_cast<char*>(program_.c_str()), nullptr};
+            char headless[] = "--headless";
+            char offscreen[] = "QT_QPA_PLATFORM=offscreen";
+            char* const argv[] = {const_cast<char*>(program_.c_str()),
+                                  mode == Mode::headless ? headless : nullptr, nullptr};
             char* const envp[] = {const_cast<char*>(config.c_str()),
-                                  const_cast<char*>(home.c_str()), nullptr};
+                                  const_cast<char*>(home.c_str()),
+                                  const_cast<char*>(runtime.c_str()), offscreen, nullptr};
             ::execve(program_.c_str(), argv, envp);
             ::_exit(127);
         }
@@ -189,6 +199,22 @@ TEST_F(ProgramStartTest, ASecondInstanceOnTheSameSettingsRefusesToStart) {
     EXPECT_EQ(finish(first).first, 0);
     // With the first one gone, the next start is let in.
     EXPECT_EQ(run().exitCode, 0);
+}
+
+// A second start of the windowed program asks the running one to show its window and ends well;
+// the running one goes on until stopped and takes its socket with it.
+TEST_F(ProgramStartTest, ASecondWindowedStartHandsOverToTheRunningOne) {
+    Started first = start(Mode::windowed);
+    ASSERT_NE(first.firstLine.find("1 profile"), std::string::npos) << first.firstLine;
+    const fs::path socket = home_ / "run" / (std::string(Config::bundleIdentifier) + ".socket");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(socket)));
+
+    Started second = start(Mode::windowed);
+    EXPECT_EQ(second.firstLine, "");
+    EXPECT_EQ(finish(second, false).first, 0);
+
+    EXPECT_EQ(finish(first).first, 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
 }
 
 TEST_F(ProgramStartTest, AStartWithNothingChangedWritesNothing) {

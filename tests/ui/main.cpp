@@ -3,11 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+namespace {
+// The offscreen platform says, for every window, which window-manager requests it ignores.
+void quietOffscreenNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (message.startsWith(QStringLiteral("This plugin does not support"))) return;
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtFatalMsg) std::abort();
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+    qInstallMessageHandler(quietOffscreenNotes);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Without a runtime folder Qt makes one under /tmp and leaves it there; give it one of ours.
     std::string runtimeFolder;

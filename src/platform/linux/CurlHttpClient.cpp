@@ -196,9 +196,13 @@ void CurlHttpClient::startTransfer(std::unique_ptr<Transfer> transfer) {
     set(curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()));
     set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
-    set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
-    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size())));
-    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data()));
+    if (request.method == HttpRequest::Method::get) {
+        set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
+    } else {
+        set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
+        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size())));
+        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data()));
+    }
     set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers));
     set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                          timeoutMilliseconds(request.timeout, HttpRequest{}.timeout)));

@@ -1,0 +1,132 @@
+// The windowed program in demo mode, started as the program starts it, for looking at it and
+// measuring it under a virtual display:
+//   clikora_window_probe --screenshots FOLDER   the main window as FOLDER/main-window.png and
+//                                                the bundled symbols as FOLDER/symbols.png
+//   clikora_window_probe --measure              when the window was first exposed (wall-clock
+//                                                seconds) and the resident memory 2 s later
+#include <QEvent>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ProgramParts.h"
+#include "app/VornellApp.h"
+#include "platform/SystemClock.h"
+#include "platform/linux/ReleaseFeedUpdater.h"
+#include "ui/SymbolImages.h"
+#include "ui/WindowedProgram.h"
+
+using namespace clikora;
+
+namespace {
+
+// Time for the demo mice to be listed and read once.
+constexpr double kSettleSeconds = 2.0;
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string residentMemory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return line.substr(6);
+    }
+    return "unknown";
+}
+
+// Every bundled symbol at 32 points, tinted as a template, in one row.
+QImage symbolSheet(const platform::Bundle& bundle, const QPalette& palette) {
+    const std::filesystem::path folder = bundle.resourcesPath() / "icons" / "symbols";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    const ui::SymbolImages symbols(folder);
+    QImage sheet(int(names.size()) * 48 + 8, 56, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(palette.color(QPalette::Window));
+    QPainter painter(&sheet);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const QIcon icon = ui::toIcon(symbols.image(names[i], 32), palette);
+        painter.drawPixmap(8 + int(i) * 48, 12, icon.pixmap(QSize(40, 32)));
+    }
+    return sheet;
+}
+
+// Notes the moment the window is first exposed on the display.
+class ExposeWatch final : public QObject {
+public:
+    std::optional<double> exposedAt;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!exposedAt && event->type() == QEvent::Expose &&
+            static_cast<QWindow*>(watched)->isExposed()) {
+            exposedAt = wallSeconds();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (!(mode == "--measure" || (mode == "--screenshots" && argc > 2))) {
+        std::fprintf(stderr, "usage: %s --screenshots FOLDER | --measure\n", argv[0]);
+        return 2;
+    }
+    ::setenv("CLIKORA_PLATFORM", "sim", 1);
+    Services services = Services::choose();
+    platform::SystemClock& clock = platform::SystemClock::shared();
+    ui::WindowedProgram windowed(argc, argv, clock);
+    Program program(windowed.mainLoop(), clock, services);
+    platform::linux::ReleaseFeedUpdater updater(program.http, windowed.mainLoop(), program.bundle);
+    VornellApp app(VornellAppDependencies{program.appStateDependencies(&windowed.appearance()),
+                                          program.deviceDependencies(), updater,
+                                          windowed.application(), [] {}, [] {}},
+                   {});
+
+    ExposeWatch watch;
+    int status = 0;
+    platform::WorkItem finish;
+    windowed.setOnLaunched([&](QWidget& window) {
+        window.windowHandle()->installEventFilter(&watch);
+        finish = windowed.mainLoop().postAfter(kSettleSeconds, [&, mode, &window = window] {
+            if (mode == "--measure") {
+                std::printf("exposed %.6f\nresident%s\n", watch.exposedAt.value_or(0.0),
+                            residentMemory().c_str());
+            } else {
+                const std::string folder = argv[2];
+                const std::pair<std::string, QImage> shots[] = {
+                    {folder + "/main-window.png", window.grab().toImage()},
+                    {folder + "/symbols.png", symbolSheet(program.bundle, window.palette())},
+                };
+                for (const auto& [file, image] : shots) {
+                    if (!image.save(QString::fromStdString(file), "PNG")) {
+                        std::fprintf(stderr, "Could not write %s\n", file.c_str());
+                        status = 1;
+                    }
+                }
+            }
+            windowed.stop();
+        });
+    });
+    const int loopStatus = windowed.run(app, nullptr);
+    return status != 0 ? status : loopStatus;
+}

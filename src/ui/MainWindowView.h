@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "app/WindowSystem.h"
+#include "platform/WorkItem.h"
+
+class QSplitter;
+class QAction;
+
+namespace clikora::platform {
+class RunLoop;
+}
+
+namespace clikora::ui {
+
+// The main window's frame: the sidebar and the detail column side by side, and the menu with the
+// program's commands. The pages come later; this is the window the main-window store drives.
+class MainWindowView final : public QMainWindow, public Window {
+public:
+    // The user's resizing is taken as finished once the size has held this long.
+    static constexpr double liveResizeSettleTime = 0.3;
+
+    struct Commands {
+        std::function<void()> checkForUpdates;
+        std::function<void()> toggleSidebar;
+        std::function<void()> quit;
+    };
+
+    MainWindowView(platform::RunLoop& mainLoop, Commands commands);
+    ~MainWindowView() override;
+
+    // Called each time the window comes on screen.
+    void setOnAppear(std::function<void()> onAppear) { onAppear_ = std::move(onAppear); }
+    // Called once, when the window first comes on screen, with the window itself.
+    void setOnFirstAppear(std::function<void(Window&)> onFirstAppear) {
+        onFirstAppear_ = std::move(onFirstAppear);
+    }
+
+    QSplitter* splitter() const { return splitter_; }
+
+    // Window
+    std::string identifier() const override { return identifier_; }
+    void setIdentifier(std::string identifier) override { identifier_ = std::move(identifier); }
+    void setDelegate(WindowDelegate* delegate) override { delegate_ = delegate; }
+    void setReleasedWhenClosed(bool released) override;
+    void setContentMinSize(WindowSize size) override;
+    void setContentMaxSize(WindowSize size) override;
+    void setContentSize(WindowSize size) override;
+    std::optional<WindowSize> contentViewSize() const override;
+    WindowSize contentRectSizeForFrame() const override;
+    bool isVisible() const override { return QWidget::isVisible(); }
+    bool isMiniaturized() const override { return isMinimized(); }
+    void deminiaturize() override;
+    void makeKeyAndOrderFront() override;
+    ViewController* contentViewController() const override;
+    bool isPanel() const override { return false; }
+    bool hasFirstResponder() const override;
+    bool tryToPerformOnFirstResponder(std::string_view action) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class ContentController;
+    class SidebarSplitController;
+
+    platform::RunLoop& mainLoop_;
+    std::string identifier_;
+    WindowDelegate* delegate_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    std::unique_ptr<SidebarSplitController> splitController_;
+    std::unique_ptr<ContentController> contentController_;
+    std::function<void()> onAppear_;
+    std::function<void(Window&)> onFirstAppear_;
+    bool appeared_ = false;
+    bool wasMinimized_ = false;
+    bool applyingContentSize_ = false;
+    platform::WorkItem resizeSettled_;
+};
+
+}  // namespace clikora::ui

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QImage>
+#include <QSizeF>
+
+class QIcon;
+class QPalette;
+
+namespace clikora::ui {
+
+// An image with its size in points and the template flag: a template image is a shape whose
+// colour comes from where it is shown (the palette's text colour), as menu and tray icons are.
+struct TemplateImage {
+    QImage image;
+    bool isTemplate = false;
+
+    // The size in points (the pixels over the device pixel ratio).
+    QSizeF size() const { return image.deviceIndependentSize(); }
+    bool isNull() const { return image.isNull(); }
+};
+
+// Draws the whole image anew at `size` points, stretched to fill it (no aspect kept, nothing
+// centred), with smooth interpolation; keeps the template flag. The source is unchanged.
+TemplateImage resized(const TemplateImage& source, QSizeF size);
+
+// The image as an icon: a template image tinted with the palette's window-text colour.
+QIcon toIcon(const TemplateImage& image, const QPalette& palette);
+
+}  // namespace clikora::ui

@@ -1,0 +1,120 @@
+#include "ui/WindowedProgram.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include "app/AppDelegate.h"
+#include "app/MainWindowStore.h"
+#include "app/UpdateManager.h"
+#include "app/VornellApp.h"
+#include "platform/linux/InstanceChannel.h"
+#include "settings/Config.h"
+#include "ui/MainWindowView.h"
+#include "ui/QtAppearance.h"
+#include "ui/QtRunLoop.h"
+#include "ui/QtWindowApplication.h"
+
+namespace clikora::ui {
+
+struct WindowedProgram::Parts {
+    Parts(int& argc, char** argv, platform::Clock& clock) : qt(argc, argv), mainLoop(clock) {}
+
+    QApplication qt;
+    QtRunLoop mainLoop;
+    QtAppearance appearance;
+    QtWindowApplication application;
+};
+
+WindowedProgram::WindowedProgram(int& argc, char** argv, platform::Clock& clock)
+    : parts_(std::make_unique<Parts>(argc, argv, clock)) {
+    QApplication::setApplicationName(
+        QString::fromUtf8(Config::appName.data(), qsizetype(Config::appName.size())));
+    // Closing the window leaves the program running in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+WindowedProgram::~WindowedProgram() = default;
+
+platform::RunLoop& WindowedProgram::mainLoop() {
+    return parts_->mainLoop;
+}
+
+ApplicationAppearance& WindowedProgram::appearance() {
+    return parts_->appearance;
+}
+
+WindowApplication& WindowedProgram::application() {
+    return parts_->application;
+}
+
+void WindowedProgram::stop() {
+    parts_->mainLoop.stop();
+}
+
+int WindowedProgram::run(VornellApp& app, platform::linux::InstanceChannel* channel) {
+    app.setUpOwnedObjects();
+
+    MainWindowView window(parts_->mainLoop,
+                          {[&app] { app.updateManager().checkForUpdates(); },
+                           [] {
+                               if (MainWindowStore* store = MainWindowStore::shared()) {
+                                   store->toggleSidebar();
+                               }
+                           },
+                           [this] { stop(); }});
+    // The window hands itself to the store as it first comes on screen.
+    window.setOnFirstAppear([&app](Window& shown) { app.mainWindowStore().setWindow(&shown); });
+    window.setOnAppear([&app] { app.mainWindowDidAppear(); });
+    // The window's colour scheme follows the theme.
+    const Subscription theme = app.appState().appTheme.subscribe([&window](const AppTheme& value) {
+        const auto scheme = colorScheme(value);
+        window.setPalette(!scheme ? QPalette()
+                          : *scheme == ColorScheme::dark
+                              ? QtAppearance::palette(Appearance::darkAqua)
+                              : QtAppearance::palette(Appearance::aqua));
+    });
+
+    QtWindowApplication& application = parts_->application;
+    AppDelegate& delegate = app.appDelegate();
+    QObject::connect(&parts_->qt, &QGuiApplication::applicationStateChanged, &window,
+                     [&application, &delegate](Qt::ApplicationState state) {
+                         const bool hidden = state == Qt::ApplicationHidden;
+                         if (hidden == application.isHidden()) return;
+                         application.setHidden(hidden);
+                         if (hidden) {
+                             delegate.applicationDidHide();
+                         } else {
+                             delegate.applicationDidUnhide();
+                         }
+                     });
+
+    // A later start of the program asks for the window instead of running a second copy.
+    std::unique_ptr<QSocketNotifier> reopen;
+    if (channel && channel->isListening()) {
+        reopen = std::make_unique<QSocketNotifier>(channel->fd(), QSocketNotifier::Read);
+        QObject::connect(reopen.get(), &QSocketNotifier::activated, &window,
+                         [channel, &delegate, &application] {
+                             if (channel->receiveShowRequests() == 0) return;
+                             bool anyVisible = false;
+                             for (Window* shown : application.windows()) {
+                                 anyVisible = anyVisible || shown->isVisible();
+                             }
+                             delegate.applicationShouldHandleReopen(anyVisible);
+                         });
+    }
+
+    window.show();
+    parts_->mainLoop.post([&delegate] { delegate.applicationDidFinishLaunching(); });
+    if (onLaunched_) onLaunched_(window);
+    const int status = parts_->mainLoop.run();
+    delegate.applicationWillTerminate();
+
+    reopen.reset();
+    // The store lets go of the window before it goes.
+    window.setDelegate(nullptr);
+    app.mainWindowStore().window = nullptr;
+    return status;
+}
+
+}  // namespace clikora::ui

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace clikora::platform {
+class Clock;
+class RunLoop;
+namespace linux {
+class InstanceChannel;
+}
+}  // namespace clikora::platform
+
+namespace clikora {
+class ApplicationAppearance;
+class VornellApp;
+class WindowApplication;
+}  // namespace clikora
+
+namespace clikora::ui {
+
+// The windowed program on Qt: the QApplication, its event loop as the main run loop, the main
+// window and the application's events, for the start-up to build the stores on. Main thread.
+class WindowedProgram {
+public:
+    WindowedProgram(int& argc, char** argv, platform::Clock& clock);
+    ~WindowedProgram();
+    WindowedProgram(const WindowedProgram&) = delete;
+    WindowedProgram& operator=(const WindowedProgram&) = delete;
+
+    platform::RunLoop& mainLoop();
+    ApplicationAppearance& appearance();
+    WindowApplication& application();
+
+    // Sets up the owned objects, puts the main window on screen, tells the delegate that
+    // launching finished, listens on `channel` (when given) for later starts, and runs until
+    // stop(). The delegate hears of the end before this returns the loop's status.
+    int run(VornellApp& app, platform::linux::InstanceChannel* channel);
+    // Ends run(); callable from any thread.
+    void stop();
+
+    // For the window tools (screenshots, start-up measurement): called with the main window once
+    // run() has put it on screen.
+    void setOnLaunched(std::function<void(QWidget& window)> onLaunched) {
+        onLaunched_ = std::move(onLaunched);
+    }
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    std::function<void(QWidget&)> onLaunched_;
+};
+
+}  // namespace clikora::ui

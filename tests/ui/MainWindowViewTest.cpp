@@ -1,0 +1,148 @@
+// The main window frame on Qt, driven by the real stores over simulated services: it hands
+// itself to the main-window store as it first comes on screen, and its closing, miniaturising
+// and resizing reach the store as the window system's would.
+#include "ui/MainWindowView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QSplitter>
+
+#include "app/AppDelegate.h"
+#include "app/MainWindowStore.h"
+#include "app/ShellTestSupport.h"
+#include "app/UpdateManager.h"
+#include "ui/QtWindowApplication.h"
+
+namespace clikora::ui {
+namespace {
+
+class MainWindowViewTest : public ::testing::Test, protected testing::ShellWorld {
+protected:
+    MainWindowViewTest() {
+        app = std::make_unique<VornellApp>(
+            VornellAppDependencies{
+                AppStateDependencies{defaults, loop, interceptor, analytics, accessibility,
+                                     loginItem, console, &appearance},
+                DeviceManagementDependencies{nullptr, clock, bundle}, updater, qtApplication, [] {},
+                [] {}},
+            MenuBarManagerMaker{});
+        view = std::make_unique<MainWindowView>(
+            loop, MainWindowView::Commands{[this] { app->updateManager().checkForUpdates(); },
+                                           [] { MainWindowStore::shared()->toggleSidebar(); },
+                                           [this] { ++quits; }});
+        view->setOnFirstAppear([this](Window& shown) { app->mainWindowStore().setWindow(&shown); });
+        view->setOnAppear([this] { app->mainWindowDidAppear(); });
+        app->mainWindowStore().deviceUpdatesVisibilityHandler = [this](bool visible) {
+            reports.push_back(visible);
+        };
+    }
+    ~MainWindowViewTest() override {
+        view->setDelegate(nullptr);
+        app->mainWindowStore().window = nullptr;
+    }
+
+    QAction* action(const char* name) { return view->findChild<QAction*>(name); }
+    int screenViews() const {
+        int count = 0;
+        for (const auto& name : analytics.eventNames()) count += name == "$screen";
+        return count;
+    }
+
+    QtWindowApplication qtApplication;
+    std::unique_ptr<VornellApp> app;
+    std::unique_ptr<MainWindowView> view;
+    std::vector<bool> reports;
+    int quits = 0;
+};
+
+TEST_F(MainWindowViewTest, EveryControlHasItsNameAndTheCommandsTheirTitlesAndKeys) {
+    for (QObject* child : view->findChildren<QObject*>()) {
+        if (qobject_cast<QWidget*>(child) || qobject_cast<QAction*>(child)) {
+            const bool internal = child->objectName().startsWith("qt_");
+            if (!internal && !child->inherits("QSplitterHandle") &&
+                !child->inherits("QMenuBarExtension")) {
+                EXPECT_FALSE(child->objectName().isEmpty())
+                    << child->metaObject()->className() << " "
+                    << child->property("text").toString().toStdString();
+            }
+        }
+    }
+    ASSERT_NE(action("checkForUpdatesAction"), nullptr);
+    EXPECT_EQ(action("checkForUpdatesAction")->text(), "Check for Updates...");
+    EXPECT_TRUE(action("checkForUpdatesAction")->shortcut().isEmpty());
+    EXPECT_EQ(action("toggleSidebarAction")->text(), "Toggle Sidebar");
+    EXPECT_EQ(action("toggleSidebarAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+
+    action("checkForUpdatesAction")->trigger();
+    EXPECT_EQ(updater.calls.back(), "user check");
+    action("quitAction")->trigger();
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(MainWindowViewTest, TheWindowIsAdoptedAsItComesOnScreenAndSizedShortlyAfter) {
+    EXPECT_EQ(app->mainWindowStore().window, nullptr);
+    view->show();
+    EXPECT_EQ(app->mainWindowStore().window, view.get());
+    EXPECT_EQ(view->identifier(), "main-window");
+    EXPECT_EQ(view->minimumSize(), QSize(760, 600));
+    EXPECT_EQ(view->maximumWidth(), 1100);
+    EXPECT_EQ(screenViews(), 1);
+    clock.advance(0.1);
+    EXPECT_EQ(view->size(), QSize(900, 760));
+    EXPECT_EQ(defaults.string("com.quenlow.Tarrowby.mainWindowContentSize.v2"), "{900, 760}");
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MainWindowViewTest, ClosingHidesTheWindowMakesAnAccessoryAndShowingBringsItBack) {
+    view->show();
+    clock.advance(0.1);
+    view->close();
+    EXPECT_FALSE(view->isVisible());
+    loop.runPending();
+    EXPECT_EQ(qtApplication.activationPolicy(), ActivationPolicy::accessory);
+    EXPECT_EQ(reports, std::vector<bool>{false});
+
+    app->appDelegate().applicationShouldHandleReopen(false);
+    loop.runPending();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(qtApplication.activationPolicy(), ActivationPolicy::regular);
+    EXPECT_EQ(reports, (std::vector<bool>{false, true}));
+    EXPECT_EQ(screenViews(), 2);  // each coming on screen reports the page once
+}
+
+TEST_F(MainWindowViewTest, MiniaturisingReportsAndAResizeByHandIsSavedOnceItSettles) {
+    view->show();
+    clock.advance(0.1);
+    view->showMinimized();
+    view->showNormal();
+    EXPECT_EQ(reports, (std::vector<bool>{false, true}));
+
+    // A run of resizes by hand: only the last size of the run is saved.
+    const QSize sizes[] = {{950, 780}, {980, 800}};
+    for (const QSize& size : sizes) {
+        view->resize(size);
+        clock.advance(0.1);
+    }
+    EXPECT_EQ(defaults.string("com.quenlow.Tarrowby.mainWindowContentSize.v2"), "{900, 760}");
+    clock.advance(MainWindowView::liveResizeSettleTime);
+    EXPECT_EQ(defaults.string("com.quenlow.Tarrowby.mainWindowContentSize.v2"), "{980, 800}");
+}
+
+TEST_F(MainWindowViewTest, TheSidebarCommandCollapsesAndRestoresTheFirstColumn) {
+    view->show();
+    QSplitter* splitter = view->splitter();
+    ASSERT_GT(splitter->sizes()[0], 0);
+    action("toggleSidebarAction")->trigger();
+    EXPECT_EQ(splitter->sizes()[0], 0);
+    app->mainWindowStore().showSidebar();
+    EXPECT_GT(splitter->sizes()[0], 0);
+    app->mainWindowStore().showSidebar();
+    EXPECT_GT(splitter->sizes()[0], 0);
+}
+
+}  // namespace
+}  // namespace clikora::ui
