@@ -135,6 +135,10 @@ QWidget* ContentView::currentPage() const {
     return pages_->currentWidget();
 }
 
+QMessageBox* ContentView::updateErrorAlert() const {
+    return updateErrorAlert_;
+}
+
 QSize ContentView::sizeHint() const {
     return {idealContentWidth, idealContentHeight};
 }
@@ -179,7 +183,11 @@ QWidget* ContentView::makePlaceholderPage(MainSection section) {
     stack->addWidget(heading);
     if (section == MainSection::features) stack->addWidget(permissionBanner(column));
     stack->addStretch(1);
-    centre->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // The column takes the width up to its limit; beyond it the sides share what is left.
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centre->addStretch(0);
+    centre->addWidget(column, 1);
+    centre->addStretch(0);
     scroll->setWidget(holder);
     return scroll;
 }

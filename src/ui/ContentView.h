@@ -104,7 +104,7 @@ public:
     // The alert showing how to grant the input permission on this platform.
     void showPermissionGuide();
 
-    QMessageBox* updateErrorAlert() const { return updateErrorAlert_; }
+    QMessageBox* updateErrorAlert() const;
     QSize sizeHint() const override;
 
 protected:
