@@ -1,9 +1,11 @@
 // The windowed program in demo mode, started as the program starts it, for looking at it and
 // measuring it under a virtual display:
-//   clikora_window_probe --screenshots FOLDER   the main window as FOLDER/main-window.png and
-//                                                the bundled symbols as FOLDER/symbols.png
+//   clikora_window_probe --screenshots FOLDER   the main window as FOLDER/main-window.png, each
+//                                                page as FOLDER/page-<section>.png and the
+//                                                bundled symbols as FOLDER/symbols.png
 //   clikora_window_probe --measure              when the window was first exposed (wall-clock
 //                                                seconds) and the resident memory 2 s later
+#include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
@@ -25,6 +27,7 @@
 #include "app/VornellApp.h"
 #include "platform/SystemClock.h"
 #include "platform/linux/ReleaseFeedUpdater.h"
+#include "ui/ContentView.h"
 #include "ui/SymbolImages.h"
 #include "ui/WindowedProgram.h"
 
@@ -117,7 +120,19 @@ int main(int argc, char** argv) {
                     {folder + "/main-window.png", window.grab().toImage()},
                     {folder + "/symbols.png", symbolSheet(program.bundle, window.palette())},
                 };
-                for (const auto& [file, image] : shots) {
+                std::vector<std::pair<std::string, QImage>> all(std::begin(shots), std::end(shots));
+                // Every page in the sidebar's order, as the window shows it.
+                if (auto* content =
+                        dynamic_cast<ui::ContentView*>(window.findChild<QWidget*>("contentView"))) {
+                    for (const MainSection section : availableMainSections) {
+                        content->model().selectedSection.set(section);
+                        QCoreApplication::sendPostedEvents();
+                        all.emplace_back(
+                            folder + "/page-" + std::string(rawValue(section)) + ".png",
+                            window.grab().toImage());
+                    }
+                }
+                for (const auto& [file, image] : all) {
                     if (!image.save(QString::fromStdString(file), "PNG")) {
                         std::fprintf(stderr, "Could not write %s\n", file.c_str());
                         status = 1;

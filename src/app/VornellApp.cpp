@@ -9,7 +9,7 @@ namespace clikora {
 
 VornellApp::VornellApp(const VornellAppDependencies& dependencies,
                        MenuBarManagerMaker makeMenuBarManager)
-    : analytics_(dependencies.appState.analytics) {
+    : analytics_(dependencies.appState.analytics), bundle_(dependencies.devices.bundle) {
     const AppStateDependencies& state = dependencies.appState;
     appDelegate_ =
         std::make_unique<AppDelegate>(state.defaults, state.mainLoop, dependencies.flushAnalytics);

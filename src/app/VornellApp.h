@@ -7,8 +7,9 @@
 #include "state/AppState.h"
 
 namespace clikora::platform {
+class Bundle;
 class Updater;
-}
+}  // namespace clikora::platform
 
 namespace clikora {
 
@@ -53,6 +54,8 @@ public:
     UpdateManager& updateManager() { return *updateManager_; }
     MouseDeviceManager& mouseDeviceManager() { return *mouseDeviceManager_; }
     MainWindowStore& mainWindowStore() { return *mainWindowStore_; }
+    AnalyticsClient& analytics() { return analytics_; }
+    const platform::Bundle& bundle() const { return bundle_; }
     // None before setUpOwnedObjects().
     const std::shared_ptr<void>& menuBarManager() const { return menuBarManager_; }
 
@@ -70,6 +73,7 @@ private:
     std::shared_ptr<void> menuBarManager_;
     bool ownedObjectsSetUp_ = false;
     AnalyticsClient& analytics_;
+    const platform::Bundle& bundle_;
 };
 
 }  // namespace clikora

@@ -121,6 +121,14 @@ MainWindowView::MainWindowView(platform::RunLoop& mainLoop, Commands commands)
     contentController_ = std::make_unique<ContentController>(*splitController_);
 }
 
+void MainWindowView::setContentView(QWidget* content, QSplitter& splitter) {
+    contentController_.reset();
+    splitController_ = std::make_unique<SidebarSplitController>(splitter);
+    contentController_ = std::make_unique<ContentController>(*splitController_);
+    splitter_ = &splitter;
+    setCentralWidget(content);
+}
+
 MainWindowView::~MainWindowView() {
     resizeSettled_.cancel();
 }

@@ -40,6 +40,9 @@ public:
     }
 
     QSplitter* splitter() const { return splitter_; }
+    // Puts the root view in place of the frame's own columns; `splitter` is the root view's,
+    // whose first column is the sidebar. The window takes `content`.
+    void setContentView(QWidget* content, QSplitter& splitter);
 
     // Window
     std::string identifier() const override { return identifier_; }

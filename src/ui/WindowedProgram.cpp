@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include "app/AppDelegate.h"
@@ -10,10 +11,12 @@
 #include "app/VornellApp.h"
 #include "platform/linux/InstanceChannel.h"
 #include "settings/Config.h"
+#include "ui/ContentView.h"
 #include "ui/MainWindowView.h"
 #include "ui/QtAppearance.h"
 #include "ui/QtRunLoop.h"
 #include "ui/QtWindowApplication.h"
+#include "ui/SymbolImages.h"
 
 namespace clikora::ui {
 
@@ -63,9 +66,28 @@ int WindowedProgram::run(VornellApp& app, platform::linux::InstanceChannel* chan
                                }
                            },
                            [this] { stop(); }});
-    // The window hands itself to the store as it first comes on screen.
-    window.setOnFirstAppear([&app](Window& shown) { app.mainWindowStore().setWindow(&shown); });
-    window.setOnAppear([&app] { app.mainWindowDidAppear(); });
+    // The root view hands its window to the store once on screen, re-reads the permission and
+    // reports its page each time it appears.
+    const SymbolImages symbols(app.bundle().resourcesPath() / "icons" / "symbols");
+    auto* content = new ContentView(
+        ContentViewDependencies{
+            app.appState(), app.mouseDeviceManager(), app.updateManager().availableVersion,
+            app.analytics(), app.bundle(), parts_->mainLoop,
+            [&symbols, &window](std::string_view name, int pixelSize) {
+                const TemplateImage image = symbols.image(name, pixelSize);
+                if (image.isNull()) return QPixmap();
+                return toIcon(image, window.palette()).pixmap(image.size().toSize());
+            },
+            [&app](QWidget& host) {
+                if (auto* shown = dynamic_cast<Window*>(&host)) {
+                    app.mainWindowStore().setWindow(shown);
+                }
+            },
+            [] {
+                if (MainWindowStore* store = MainWindowStore::shared()) store->showSidebar();
+            }},
+        {});
+    window.setContentView(content, *content->splitter());
     // The window's colour scheme follows the theme.
     const Subscription theme = app.appState().appTheme.subscribe([&window](const AppTheme& value) {
         const auto scheme = colorScheme(value);

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/linux/FileUserDefaults.h"
 #include "settings/Config.h"
@@ -66,19 +68,28 @@ protected:
         const std::string runtime = "XDG_RUNTIME_DIR=" + (home_ / "run").string();
         fs::create_directories(home_ / "run");
         fs::permissions(home_ / "run", fs::perms::owner_all);
+        // A sanitizer build's child keeps the suppressions and options of its test.
+        std::vector<std::string> sanitizerOptions;
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name)) {
+                sanitizerOptions.push_back(std::string(name) + "=" + value);
+            }
+        }
+        char offscreen[] = "QT_QPA_PLATFORM=offscreen";
+        // Made before the fork: the child only calls exec.
+        std::vector<char*> envp{const_cast<char*>(config.c_str()), const_cast<char*>(home.c_str()),
+                                const_cast<char*>(runtime.c_str()), offscreen};
+        for (auto& option : sanitizerOptions) envp.push_back(option.data());
+        envp.push_back(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
             ::dup2(output[1], STDOUT_FILENO);
             ::dup2(errors[1], STDERR_FILENO);
             for (int fd : {output[0], output[1], errors[0], errors[1]}) ::close(fd);
             char headless[] = "--headless";
-            char offscreen[] = "QT_QPA_PLATFORM=offscreen";
             char* const argv[] = {const_cast<char*>(program_.c_str()),
                                   mode == Mode::headless ? headless : nullptr, nullptr};
-            char* const envp[] = {const_cast<char*>(config.c_str()),
-                                  const_cast<char*>(home.c_str()),
-                                  const_cast<char*>(runtime.c_str()), offscreen, nullptr};
-            ::execve(program_.c_str(), argv, envp);
+            ::execve(program_.c_str(), argv, envp.data());
             ::_exit(127);
         }
         ::close(output[1]);

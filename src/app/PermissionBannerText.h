@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace clikora {
+
+// The texts of the banner shown while the input permission is missing.
+struct PermissionBannerText {
+    static constexpr std::string_view title = "Accessibility Access Needed";
+    static constexpr std::string_view settingsButton = "Settings";
+    static constexpr std::string_view checkButton = "Check";
+
+    // "Grant access so " + the application's name + " can monitor mouse input."
+    static std::string message();
+
+    // On Linux the permission is access to the input devices, granted by a udev rule rather
+    // than in a settings pane: the banner's "Settings" explains how to install it.
+    static constexpr std::string_view guideTitle = "Grant Input Device Access";
+    static std::string guideMessage();
+};
+
+}  // namespace clikora

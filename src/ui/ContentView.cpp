@@ -1,0 +1,260 @@
+#include "ui/ContentView.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/PermissionBannerText.h"
+#include "app/SidebarRules.h"
+#include "devices/MouseDeviceManager.h"
+#include "ui/PermissionBanner.h"
+#include "ui/PlainText.h"
+#include "ui/Sidebar.h"
+#include "ui/WindowAccessor.h"
+
+namespace clikora::ui {
+
+namespace {
+
+constexpr int toolbarSymbolSize = 16;
+constexpr int pageMargin = 32;
+constexpr int pageSpacing = 20;
+constexpr int pageMaximumWidth = 700;
+
+std::size_t indexOf(MainSection section) {
+    return std::size_t(section);
+}
+
+}  // namespace
+
+ContentView::ContentView(ContentViewDependencies dependencies, const Pages& pages, QWidget* parent)
+    : QWidget(parent),
+      dependencies_(std::move(dependencies)),
+      model_(dependencies_.appState, dependencies_.analytics) {
+    setObjectName("contentView");
+    setMinimumSize(minimumContentWidth, minimumContentHeight);
+    setMaximumWidth(maximumContentWidth);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* toolbar = new QWidget(this);
+    toolbar->setObjectName("toolbar");
+    auto* toolbarLayout = new QHBoxLayout(toolbar);
+    toolbarLayout->setContentsMargins(8, 4, 8, 4);
+    showSidebarButton_ = new QToolButton(toolbar);
+    showSidebarButton_->setObjectName("showSidebarButton");
+    showSidebarButton_->setToolTip(QStringLiteral("Show Sidebar"));
+    showSidebarButton_->setAccessibleName(QStringLiteral("Show Sidebar"));
+    const QPixmap symbol = symbolPixmap(dependencies_.symbols, "sidebar.left", toolbarSymbolSize);
+    if (symbol.isNull()) {
+        showSidebarButton_->setText(QStringLiteral("Show Sidebar"));
+        showSidebarButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    } else {
+        showSidebarButton_->setIcon(QIcon(symbol));
+        showSidebarButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    showSidebarButton_->setAutoRaise(true);
+    connect(showSidebarButton_, &QToolButton::clicked, this, [this] {
+        if (dependencies_.showSidebar) dependencies_.showSidebar();
+    });
+    toolbarLayout->addWidget(showSidebarButton_);
+    toolbarLayout->addStretch(1);
+    layout->addWidget(toolbar);
+
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName("mainSplitter");
+    splitter_->setChildrenCollapsible(true);
+    sidebar_ = new Sidebar(model_, dependencies_.availableVersion, dependencies_.bundle,
+                           dependencies_.mainLoop, dependencies_.symbols, splitter_);
+    auto* detail = new QWidget(splitter_);
+    detail->setObjectName("detail");
+    detail->setBackgroundRole(QPalette::Window);
+    detail->setAutoFillBackground(true);
+    auto* detailLayout = new QVBoxLayout(detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    pages_ = new QStackedWidget(detail);
+    pages_->setObjectName("pages");
+    detailLayout->addWidget(pages_);
+    splitter_->addWidget(sidebar_);
+    splitter_->addWidget(detail);
+    splitter_->setCollapsible(1, false);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    const int sidebarWidth = int(SidebarWidths{}.defaultWidth);
+    splitter_->setSizes({sidebarWidth, idealContentWidth - sidebarWidth});
+    layout->addWidget(splitter_, 1);
+
+    // The pages in declaration order, each made once and kept, so that a page left and
+    // chosen again shows the stores as they are now without being rebuilt.
+    const std::array<const PageFactory*, allMainSections.size()> factories{
+        &pages.features, &pages.general, &pages.devices, &pages.activity, &pages.about};
+    for (const MainSection section : allMainSections) {
+        QWidget* page = makePage(*factories[indexOf(section)], section);
+        pageBySection_[indexOf(section)] = page;
+        pages_->addWidget(page);
+    }
+
+    windowAccess_ = new WindowAccessView(
+        [this](QWidget& window) {
+            if (dependencies_.setWindow) dependencies_.setWindow(window);
+        },
+        this);
+
+    selectionSubscription_ =
+        model_.selectedSection.subscribe([this](const std::optional<MainSection>& section) {
+            const QSignalBlocker blocker(pages_);
+            pages_->setCurrentWidget(page(section.value_or(MainSection::features)));
+        });
+    updateErrorSubscription_ = dependencies_.mouseDeviceManager.updateError.subscribe(
+        [this](const std::optional<std::string>& error) { showUpdateError(error); });
+}
+
+ContentView::~ContentView() {
+    updateErrorSubscription_.cancel();
+    selectionSubscription_.cancel();
+    if (updateErrorAlert_) updateErrorAlert_->disconnect(this);
+}
+
+QWidget* ContentView::page(MainSection section) const {
+    return pageBySection_[indexOf(section)];
+}
+
+QWidget* ContentView::currentPage() const {
+    return pages_->currentWidget();
+}
+
+QMessageBox* ContentView::updateErrorAlert() const {
+    return updateErrorAlert_;
+}
+
+QSize ContentView::sizeHint() const {
+    return {idealContentWidth, idealContentHeight};
+}
+
+void ContentView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A spontaneous show is the window manager restoring the window, not a new appearance.
+    if (!event->spontaneous()) model_.appear();
+}
+
+QWidget* ContentView::makePage(const PageFactory& factory, MainSection section) {
+    QWidget* page = factory ? factory(*this) : nullptr;
+    if (!page) page = makePlaceholderPage(section);
+    if (page->objectName().isEmpty()) page->setObjectName("page_" + toQString(rawValue(section)));
+    return page;
+}
+
+// The frame every page has: a vertical scroll view whose column is at most 700 points wide.
+// Pages that arrive later are shown as their title, and the Features page with the permission
+// banner that sits below its header.
+QWidget* ContentView::makePlaceholderPage(MainSection section) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName("page_" + toQString(rawValue(section)));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* holder = new QWidget;
+    holder->setObjectName("pageHolder_" + toQString(rawValue(section)));
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(holder);
+    column->setObjectName("pageColumn_" + toQString(rawValue(section)));
+    column->setMaximumWidth(pageMaximumWidth);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
+    stack->setSpacing(pageSpacing);
+    auto* heading = new QLabel(toQString(title(section)), column);
+    heading->setObjectName("pageTitle_" + toQString(rawValue(section)));
+    QFont font = heading->font();
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    stack->addWidget(heading);
+    if (section == MainSection::features) stack->addWidget(permissionBanner(column));
+    stack->addStretch(1);
+    // The column takes the width up to its limit; beyond it the sides share what is left.
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centre->addStretch(0);
+    centre->addWidget(column, 1);
+    centre->addStretch(0);
+    scroll->setWidget(holder);
+    return scroll;
+}
+
+PermissionBanner* ContentView::permissionBanner(QWidget* parent) {
+    return new PermissionBanner(
+        dependencies_.appState, [this] { showPermissionGuide(); }, dependencies_.symbols, parent);
+}
+
+void ContentView::presentSheet(QDialog* sheet) {
+    sheet->setParent(window(), sheet->windowFlags() | Qt::Sheet);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+QMessageBox* ContentView::presentAlert(std::string_view title, const std::string& message,
+                                       std::function<void()> onDismiss) {
+    auto* alert = new QMessageBox(window());
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::NoIcon);
+    alert->setWindowTitle(toQString(title));
+    alert->setTextFormat(Qt::PlainText);
+    alert->setText(toQString(title));
+    alert->setInformativeText(QString::fromStdString(message));
+    // The message may come from outside (a device's error): never read as markup.
+    if (auto* informative = alert->findChild<QLabel*>("qt_msgbox_informativelabel")) {
+        informative->setTextFormat(Qt::PlainText);
+    }
+    QPushButton* ok = alert->addButton(QMessageBox::Ok);
+    ok->setObjectName("alertOkButton");
+    alert->setDefaultButton(ok);
+    alert->setEscapeButton(ok);
+    connect(alert, &QMessageBox::finished, this, [onDismiss = std::move(onDismiss)] {
+        if (onDismiss) onDismiss();
+    });
+    alert->open();
+    return alert;
+}
+
+void ContentView::showFixHelp() {
+    presentAlert(fixHelpTitle, std::string(fixHelpMessage))->setObjectName("fixHelpAlert");
+}
+
+void ContentView::showPermissionGuide() {
+    presentAlert(PermissionBannerText::guideTitle, PermissionBannerText::guideMessage())
+        ->setObjectName("permissionGuideAlert");
+}
+
+// The alert follows the device store: shown while it holds an error, and acknowledging it
+// clears the error. An alert already up keeps the message it was built with.
+void ContentView::showUpdateError(const std::optional<std::string>& error) {
+    MouseDeviceManager& devices = dependencies_.mouseDeviceManager;
+    if (!error) {
+        if (QMessageBox* alert = updateErrorAlert_) {
+            alert->disconnect(this);  // the store is clearing already
+            alert->done(QMessageBox::Ok);
+        }
+        return;
+    }
+    if (updateErrorAlert_) return;
+    updateErrorAlert_ =
+        presentAlert(updateErrorTitle, ContentViewModel::updateErrorMessage(error), [&devices] {
+            if (devices.updateError.get()) devices.clearUpdateError();
+        });
+    updateErrorAlert_->setObjectName("updateErrorAlert");
+}
+
+}  // namespace clikora::ui

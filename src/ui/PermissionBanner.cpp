@@ -1,0 +1,105 @@
+#include "ui/PermissionBanner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/PermissionBannerText.h"
+#include "state/AppState.h"
+#include "ui/PlainText.h"
+
+namespace clikora::ui {
+
+namespace {
+
+constexpr double cornerRadius = 12;
+const QColor orange(255, 149, 0);
+
+}  // namespace
+
+PermissionBanner::PermissionBanner(AppState& appState, std::function<void()> showGuide,
+                                   const SymbolPixmap& symbols, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName("permissionBanner");
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+
+    auto* warning = new QLabel(this);
+    warning->setObjectName("permissionWarningIcon");
+    const int symbolSize = fontMetrics().height();
+    QPixmap symbol = symbolPixmap(symbols, "exclamationmark.triangle.fill", symbolSize);
+    if (!symbol.isNull()) {
+        QPainter tint(&symbol);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(symbol.rect(), orange);
+    }
+    warning->setPixmap(symbol);
+    layout->addWidget(warning);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* title = new QLabel(toQString(PermissionBannerText::title), this);
+    title->setObjectName("permissionTitle");
+    QFont headline = title->font();
+    headline.setWeight(QFont::DemiBold);
+    title->setFont(headline);
+    auto* message = new QLabel(QString::fromStdString(PermissionBannerText::message()), this);
+    message->setObjectName("permissionMessage");
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setForegroundRole(QPalette::PlaceholderText);
+    QFont caption = message->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    message->setFont(caption);
+    texts->addWidget(title);
+    texts->addWidget(message);
+    layout->addLayout(texts, 1);
+
+    settingsButton_ = new QPushButton(toQString(PermissionBannerText::settingsButton), this);
+    settingsButton_->setObjectName("permissionSettingsButton");
+    settingsButton_->setAutoDefault(false);
+    connect(settingsButton_, &QPushButton::clicked, this, [showGuide = std::move(showGuide)] {
+        if (showGuide) showGuide();
+    });
+    checkButton_ = new QPushButton(toQString(PermissionBannerText::checkButton), this);
+    checkButton_->setObjectName("permissionCheckButton");
+    checkButton_->setAutoDefault(false);
+    connect(checkButton_, &QPushButton::clicked, this,
+            [&appState] { appState.checkAccessibility(true); });
+    layout->addWidget(settingsButton_);
+    layout->addWidget(checkButton_);
+
+    // Showing a banner that has no parent yet would open it as a window of its own; unhidden,
+    // it shows with the page that takes it in.
+    grantedSubscription_ = appState.accessibilityGranted.subscribe([this](bool granted) {
+        if (granted) {
+            hide();
+        } else if (parentWidget()) {
+            show();
+        } else {
+            setAttribute(Qt::WA_WState_ExplicitShowHide, false);  // as when it was made
+        }
+    });
+}
+
+PermissionBanner::~PermissionBanner() = default;
+
+void PermissionBanner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    QColor fill = orange;
+    fill.setAlphaF(0.10);
+    painter.fillPath(shape, fill);
+    QColor outline = orange;
+    outline.setAlphaF(0.30);
+    painter.setPen(QPen(outline, 1));
+    painter.drawPath(shape);
+}
+
+}  // namespace clikora::ui
