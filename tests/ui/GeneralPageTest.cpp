@@ -106,6 +106,7 @@ TEST_F(GeneralPageTest, BannerOnlyWhileThePermissionIsMissing) {
     page->resize(800, 700);
     page->show();
     EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(page->column()->indexOf(banner), 1);  // right under the header
     accessibility.setTrusted(true);
     store->checkAccessibility(false);
     EXPECT_FALSE(banner->isVisible());

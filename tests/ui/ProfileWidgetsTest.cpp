@@ -66,6 +66,12 @@ TEST_F(ProfileWidgetsTest, HeaderMenuListsProfilesAndFollowsTheStore) {
     EXPECT_TRUE(interceptor.calls.empty());
     EXPECT_TRUE(defaults.writes().empty());
 
+    // A long name is cut at the tail in the label, and shown whole in its item.
+    const std::string longName(80, 'W');
+    store->renameActiveMouseProfile(longName);
+    EXPECT_TRUE(menu.text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(profileItems(menu)[0]->text().toStdString(), longName);
+
     menu.profileMenu()->actions().last()->trigger();
     EXPECT_EQ(opened, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
