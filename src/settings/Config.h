@@ -80,7 +80,8 @@ inline constexpr double cmdScrollZoomMaxFrameStep = 0.032;
 inline constexpr double cmdScrollZoomFrameInterval = 1.0 / 120.0;
 inline constexpr double cmdScrollZoomEndDelay = 0.14;
 
-// Web link.
+// Web links: the product web site and pages of it.
+inline constexpr std::string_view websiteURL = "https://clikora.app";
 inline constexpr std::string_view reportDebounceIssueURL =
     "https://clikora.app/report-issue?type=issue&feature=mouse-debounce";
 

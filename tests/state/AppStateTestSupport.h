@@ -64,6 +64,12 @@ struct AppStateWorld {
         return s;
     }
 
+    static std::vector<std::string> profileNames(const AppState& store) {
+        std::vector<std::string> names;
+        for (const auto& p : store.mouseProfiles.get()) names.push_back(p.name);
+        return names;
+    }
+
     void forgetCalls() {
         interceptor.calls.clear();
         defaults.clearWrites();

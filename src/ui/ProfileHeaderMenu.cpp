@@ -1,0 +1,83 @@
+#include "ui/ProfileHeaderMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "settings/Config.h"
+#include "state/AppState.h"
+#include "ui/PageStyle.h"
+#include "ui/Symbols.h"
+
+namespace clikora::ui {
+
+namespace {
+constexpr int kLabelWidth = 170;
+}
+
+ProfileHeaderMenu::ProfileHeaderMenu(AppState& store, std::function<void()> openProfileManager,
+                                     QWidget* parent)
+    : QToolButton(parent), store_(store), openProfileManager_(std::move(openProfileManager)) {
+    setObjectName(QStringLiteral("profileHeaderMenu"));
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("profileMenu"));
+    setMenu(menu_);
+
+    // Both arrive before the store keeps them; the menu builds from its own copies.
+    subscriptions_.push_back(store_.mouseProfiles.subscribe([this](const auto& profiles) {
+        profiles_ = profiles;
+        rebuild();
+    }));
+    subscriptions_.push_back(store_.activeMouseProfileID.subscribe([this](const Uuid& id) {
+        activeID_ = id;
+        rebuild();
+    }));
+}
+
+void ProfileHeaderMenu::rebuild() {
+    const MouseProfile* active = nullptr;
+    for (const auto& profile : profiles_) {
+        if (profile.id == activeID_) {
+            active = &profile;
+            break;
+        }
+    }
+    const QString name =
+        toQString(active ? std::string_view(active->name) : Config::defaultMouseProfileName);
+    setIcon(symbolIcon(profileIconSymbol(active ? active->icon() : "")));
+    setProperty("profileName", name);
+    setProperty("iconName", toQString(profileIconSymbol(active ? active->icon() : "")));
+    setToolTip(name);
+    // One line, cut at the tail inside the label's width.
+    setText(actionText(
+        fontMetrics().elidedText(name, Qt::ElideRight, kLabelWidth - 13 - 6).toStdString()));
+    setFixedWidth(kLabelWidth + 24);
+
+    // The old items go later: the one being chosen is still sending its signal.
+    for (QAction* old : menu_->actions()) {
+        menu_->removeAction(old);
+        old->deleteLater();
+    }
+    for (const auto& profile : profiles_) {
+        auto* item = menu_->addAction(symbolIcon(profileIconSymbol(profile.icon())),
+                                      actionText(profile.name));
+        item->setObjectName(QStringLiteral("profileItem"));
+        item->setData(toQString(profile.id.uuidString()));
+        if (profile.id == activeID_) {
+            item->setCheckable(true);
+            item->setChecked(true);
+        }
+        connect(item, &QAction::triggered, this,
+                [this, id = profile.id] { store_.selectMouseProfile(id); });
+    }
+    menu_->addSeparator();
+    auto* manage = menu_->addAction(QStringLiteral("Manage Profiles..."));
+    manage->setObjectName(QStringLiteral("manageProfiles"));
+    connect(manage, &QAction::triggered, this, [this] {
+        if (openProfileManager_) openProfileManager_();
+    });
+}
+
+}  // namespace clikora::ui

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "state/AppStateTestSupport.h"
+#include "ui/PageTestSupport.h"
+#include "ui/ProfileHeaderMenu.h"
+#include "ui/ProfileManagerSheet.h"
+
+namespace clikora::testing {
+namespace {
+
+class ProfileWidgetsTest : public AppStateFixture {
+protected:
+    std::vector<std::string> names() const { return profileNames(*store); }
+    QList<QAction*> profileItems(ui::ProfileHeaderMenu& menu) {
+        QList<QAction*> items;
+        for (auto* action : menu.profileMenu()->actions()) {
+            if (action->objectName() == "profileItem") items << action;
+        }
+        return items;
+    }
+
+    std::unique_ptr<AppState> store;
+};
+
+TEST_F(ProfileWidgetsTest, HeaderMenuListsProfilesAndFollowsTheStore) {
+    auto a = profile("Same");
+    auto b = profile("Same");
+    auto c = profile("R&D");
+    storeProfiles({a, b, c}, b.id);
+    store = makeStore();
+    int opened = 0;
+    ui::ProfileHeaderMenu menu(*store, [&] { ++opened; });
+
+    auto items = profileItems(menu);
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_FALSE(items[0]->isChecked());  // equal names: the identifier decides
+    EXPECT_TRUE(items[1]->isChecked());
+    EXPECT_EQ(items[2]->text(), "R&&D");
+    const auto all = menu.profileMenu()->actions();
+    EXPECT_TRUE(all[3]->isSeparator());
+    EXPECT_EQ(all[4]->text(), "Manage Profiles...");
+    EXPECT_EQ(menu.property("iconName").toString(), "computermouse");  // no brand art here
+
+    items[2]->trigger();
+    EXPECT_EQ(store->activeMouseProfileID.get(), c.id);
+    EXPECT_EQ(menu.property("profileName").toString(), "R&D");
+    EXPECT_TRUE(profileItems(menu)[2]->isChecked());
+
+    // Chosen elsewhere (the tray): the label and the mark follow.
+    store->selectMouseProfile(a.id);
+    EXPECT_TRUE(profileItems(menu)[0]->isChecked());
+    EXPECT_FALSE(profileItems(menu)[2]->isChecked());
+
+    // The active item again: nothing is applied or written.
+    forgetCalls();
+    profileItems(menu)[0]->trigger();
+    EXPECT_TRUE(interceptor.calls.empty());
+    EXPECT_TRUE(defaults.writes().empty());
+
+    // A long name is cut at the tail in the label, and shown whole in its item.
+    const std::string longName(80, 'W');
+    store->renameActiveMouseProfile(longName);
+    EXPECT_TRUE(menu.text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(profileItems(menu)[0]->text().toStdString(), longName);
+
+    menu.profileMenu()->actions().last()->trigger();
+    EXPECT_EQ(opened, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class ProfileSheetTest : public ProfileWidgetsTest {
+protected:
+    void open(std::vector<MouseProfile> profiles, const Uuid& active) {
+        storeProfiles(profiles, active);
+        store = makeStore();
+        window = std::make_unique<QMainWindow>();
+        window->resize(900, 700);
+        window->show();
+        sheet = new ui::ProfileManagerSheet(*store, window.get());
+        sheet->present();
+        ASSERT_TRUE(sheet->isVisible());
+        list = child<QListWidget>(sheet, "profileList");
+        field = child<QLineEdit>(sheet, "profileNameField");
+    }
+    QString highlighted() const {
+        const auto selected = list->selectedItems();
+        return selected.size() == 1 ? selected.front()->text()
+                                    : QString("(%1)").arg(selected.size());
+    }
+    void type(const QString& text) {
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+
+    std::unique_ptr<QMainWindow> window;
+    ui::ProfileManagerSheet* sheet = nullptr;
+    QListWidget* list = nullptr;
+    QLineEdit* field = nullptr;
+};
+
+TEST_F(ProfileSheetTest, OpensWindowModalOnTheActiveProfile) {
+    auto a = profile("Default");
+    open({a}, a.id);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(highlighted(), "Default");
+    EXPECT_EQ(field->text(), "Default");
+    EXPECT_FALSE(child<QToolButton>(sheet, "deleteProfile")->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(sheet, "addProfile")->isEnabled());
+}
+
+TEST_F(ProfileSheetTest, AddRenameAndDeleteThroughTheSheet) {
+    auto a = profile("Default");
+    auto b = profile("Mouse 3");
+    open({a, b}, a.id);
+    child<QToolButton>(sheet, "addProfile")->click();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Default", "Mouse 3", "Mouse 3 2"}));
+    EXPECT_EQ(highlighted(), "Mouse 3 2");
+    EXPECT_EQ(field->text(), "Mouse 3 2");
+    EXPECT_TRUE(child<QToolButton>(sheet, "deleteProfile")->isEnabled());
+
+    // Return in the field renames and keeps the sheet open.
+    type("  Work  ");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(names().back(), "Work");
+    EXPECT_EQ(field->text(), "Work");
+    EXPECT_EQ(list->item(2)->text(), "Work");
+
+    type("Default");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(names().back(), "Default 2");
+
+    // The last row goes; the new last becomes active.
+    child<QToolButton>(sheet, "deleteProfile")->click();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Default", "Mouse 3"}));
+    EXPECT_EQ(store->activeMouseProfileID.get(), b.id);
+    EXPECT_EQ(highlighted(), "Mouse 3");
+    EXPECT_EQ(field->text(), "Mouse 3");
+}
+
+TEST_F(ProfileSheetTest, ChoosingARowAppliesItAndDropsTheTypedName) {
+    auto a = profile("A");
+    auto b = profile("B", smoothScrolling());
+    open({a, b}, a.id);
+    type("Typed");
+    list->item(1)->setSelected(true);
+    EXPECT_EQ(store->activeMouseProfileID.get(), b.id);
+    EXPECT_TRUE(store->smoothScrollEnabled.get());
+    EXPECT_EQ(field->text(), "B");
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(names(), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(ProfileSheetTest, EveryWayOfClosingKeepsTheTypedName) {
+    auto a = profile("A");
+    open({a}, a.id);
+    type("By Escape");
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(names(), std::vector<std::string>{"By Escape"});
+
+    sheet->present();
+    type("By Done");
+    child<QPushButton>(sheet, "doneButton")->click();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(names(), std::vector<std::string>{"By Done"});
+
+    sheet->present();
+    EXPECT_EQ(field->text(), "By Done");
+    child<QToolButton>(sheet, "icon_brand_razer")->click();
+    type("By Return");
+    // Return away from the field is the default button.
+    QTest::keyClick(child<QToolButton>(sheet, "icon_brand_razer"), Qt::Key_Return);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(names(), std::vector<std::string>{"By Return"});
+    EXPECT_EQ(storedProfiles()[0].iconName, "brand_razer");
+}
+
+// The tray changes the active profile while the sheet is open with a name typed for the old one.
+TEST_F(ProfileSheetTest, ActiveProfileChangedElsewhereIsNotRenamed) {
+    auto a = profile("Alpha");
+    auto b = profile("Beta");
+    open({a, b}, a.id);
+    type("Alpha edited");
+
+    store->selectMouseProfile(b.id);
+    EXPECT_EQ(highlighted(), "Beta");
+    EXPECT_EQ(field->text(), "Beta");
+
+    child<QPushButton>(sheet, "doneButton")->click();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
+TEST_F(ProfileSheetTest, HeaderMenuOpensThePreparedSheet) {
+    auto a = profile("A");
+    auto b = profile("B");
+    open({a, b}, a.id);
+    sheet->reject();
+    store->selectMouseProfile(b.id);
+    ui::ProfileHeaderMenu menu(*store, [this] { sheet->present(); });
+    menu.profileMenu()->actions().last()->trigger();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(highlighted(), "B");
+    EXPECT_EQ(field->text(), "B");
+}
+
+}  // namespace
+}  // namespace clikora::testing
