@@ -16,8 +16,12 @@
 #include "app/PermissionBannerText.h"
 #include "app/SidebarRules.h"
 #include "devices/MouseDeviceManager.h"
+#include "ui/PageHeader.h"
 #include "ui/PermissionBanner.h"
 #include "ui/PlainText.h"
+#include "ui/ProfileHeaderMenu.h"
+#include "ui/ProfileManagerSheet.h"
+#include "ui/SettingsPage.h"
 #include "ui/Sidebar.h"
 #include "ui/WindowAccessor.h"
 
@@ -26,9 +30,7 @@ namespace clikora::ui {
 namespace {
 
 constexpr int toolbarSymbolSize = 16;
-constexpr int pageMargin = 32;
 constexpr int pageSpacing = 20;
-constexpr int pageMaximumWidth = 700;
 
 std::size_t indexOf(MainSection section) {
     return std::size_t(section);
@@ -156,40 +158,31 @@ QWidget* ContentView::makePage(const PageFactory& factory, MainSection section) 
     return page;
 }
 
-// The frame every page has: a vertical scroll view whose column is at most 700 points wide.
-// Pages that arrive later are shown as their title, and the Features page with the permission
-// banner that sits below its header.
+// Pages that arrive later are shown as their title, and the Features page with its header's
+// profile menu and the permission banner that sits below its header.
 QWidget* ContentView::makePlaceholderPage(MainSection section) {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName("page_" + toQString(rawValue(section)));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* holder = new QWidget;
-    holder->setObjectName("pageHolder_" + toQString(rawValue(section)));
-    auto* centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget(holder);
-    column->setObjectName("pageColumn_" + toQString(rawValue(section)));
-    column->setMaximumWidth(pageMaximumWidth);
-    auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
-    stack->setSpacing(pageSpacing);
-    auto* heading = new QLabel(toQString(title(section)), column);
-    heading->setObjectName("pageTitle_" + toQString(rawValue(section)));
-    QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-    stack->addWidget(heading);
-    if (section == MainSection::features) stack->addWidget(permissionBanner(column));
-    stack->addStretch(1);
-    // The column takes the width up to its limit; beyond it the sides share what is left.
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    centre->addStretch(0);
-    centre->addWidget(column, 1);
-    centre->addStretch(0);
-    scroll->setWidget(holder);
-    return scroll;
+    auto* page = new SettingsPage(pageSpacing);
+    page->setObjectName("page_" + toQString(rawValue(section)));
+    auto* header = new PageHeader(toQString(title(section)), QString(), page);
+    header->findChild<QLabel*>(QStringLiteral("pageTitle"))
+        ->setObjectName("pageTitle_" + toQString(rawValue(section)));
+    page->column()->addWidget(header);
+    if (section == MainSection::features) {
+        header->addAction(profileHeaderActions(header));
+        page->column()->addWidget(permissionBanner(page));
+    }
+    page->column()->addStretch(1);
+    return page;
+}
+
+QWidget* ContentView::profileHeaderActions(QWidget* parent) {
+    return new ProfileHeaderMenu(
+        dependencies_.appState, [this] { openProfileManager(); }, parent);
+}
+
+void ContentView::openProfileManager() {
+    if (!profileManager_) profileManager_ = new ProfileManagerSheet(dependencies_.appState, this);
+    profileManager_->present();
 }
 
 PermissionBanner* ContentView::permissionBanner(QWidget* parent) {

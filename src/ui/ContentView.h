@@ -31,6 +31,7 @@ class RunLoop;
 namespace clikora::ui {
 
 class PermissionBanner;
+class ProfileManagerSheet;
 class Sidebar;
 class WindowAccessView;
 
@@ -113,6 +114,9 @@ protected:
 private:
     QWidget* makePage(const PageFactory& factory, MainSection section);
     QWidget* makePlaceholderPage(MainSection section);
+    // The Features page header's menu of profiles; its last item opens the profile manager.
+    QWidget* profileHeaderActions(QWidget* parent);
+    void openProfileManager();
     void showUpdateError(const std::optional<std::string>& error);
 
     ContentViewDependencies dependencies_;
@@ -124,6 +128,7 @@ private:
     QStackedWidget* pages_ = nullptr;
     std::array<QWidget*, allMainSections.size()> pageBySection_{};
     QPointer<QMessageBox> updateErrorAlert_;
+    ProfileManagerSheet* profileManager_ = nullptr;
     Subscription selectionSubscription_;
     Subscription updateErrorSubscription_;
 };

@@ -1,6 +1,7 @@
 #include "ui/WindowedProgram.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSocketNotifier>
@@ -10,8 +11,14 @@
 #include "app/UpdateManager.h"
 #include "app/VornellApp.h"
 #include "platform/linux/InstanceChannel.h"
+#include "platform/linux/XdgUrlOpener.h"
 #include "settings/Config.h"
+#include "ui/AboutPage.h"
+#include "ui/ActivityPage.h"
+#include "ui/AppIconView.h"
 #include "ui/ContentView.h"
+#include "ui/GeneralPage.h"
+#include "ui/PermissionBanner.h"
 #include "ui/MainWindowView.h"
 #include "ui/QtAppearance.h"
 #include "ui/QtRunLoop.h"
@@ -68,25 +75,44 @@ int WindowedProgram::run(VornellApp& app, platform::linux::InstanceChannel* chan
                            [this] { stop(); }});
     // The root view hands its window to the store once on screen, re-reads the permission and
     // reports its page each time it appears.
-    const SymbolImages symbols(app.bundle().resourcesPath() / "icons" / "symbols");
+    const auto symbolFolder = app.bundle().resourcesPath() / "icons" / "symbols";
+    const SymbolImages symbols(symbolFolder);
+    // The pages' own icon lookups go through Qt's search path.
+    QDir::setSearchPaths(QStringLiteral("symbols"),
+                         {QString::fromStdString(symbolFolder.string())});
+    const SymbolPixmap symbolPixmap = [&symbols, &window](std::string_view name, int pixelSize) {
+        const TemplateImage image = symbols.image(name, pixelSize);
+        if (image.isNull()) return QPixmap();
+        return toIcon(image, window.palette()).pixmap(image.size().toSize());
+    };
+    platform::linux::SpawnProgramLauncher launcher;
+    platform::linux::XdgUrlOpener urlOpener(launcher);
+    ContentView::Pages pages;
+    pages.general = [&app](ContentView& view) {
+        return new GeneralPage(app.appState(), view.permissionBanner(nullptr));
+    };
+    pages.activity = [&app](ContentView&) { return new ActivityPage(app.appState()); };
+    pages.about = [&app, &urlOpener, &symbolPixmap](ContentView&) {
+        return new AboutPage(
+            AboutPageDependencies{app.bundle(), urlOpener, app.updateManager().availableVersion,
+                                  [&app] { app.updateManager().checkForUpdates(); },
+                                  new AppIconView(app.bundle(), symbolPixmap, 72)});
+    };
     auto* content = new ContentView(
-        ContentViewDependencies{
-            app.appState(), app.mouseDeviceManager(), app.updateManager().availableVersion,
-            app.analytics(), app.bundle(), parts_->mainLoop,
-            [&symbols, &window](std::string_view name, int pixelSize) {
-                const TemplateImage image = symbols.image(name, pixelSize);
-                if (image.isNull()) return QPixmap();
-                return toIcon(image, window.palette()).pixmap(image.size().toSize());
-            },
-            [&app](QWidget& host) {
-                if (auto* shown = dynamic_cast<Window*>(&host)) {
-                    app.mainWindowStore().setWindow(shown);
-                }
-            },
-            [] {
-                if (MainWindowStore* store = MainWindowStore::shared()) store->showSidebar();
-            }},
-        {});
+        ContentViewDependencies{app.appState(), app.mouseDeviceManager(),
+                                app.updateManager().availableVersion, app.analytics(), app.bundle(),
+                                parts_->mainLoop, symbolPixmap,
+                                [&app](QWidget& host) {
+                                    if (auto* shown = dynamic_cast<Window*>(&host)) {
+                                        app.mainWindowStore().setWindow(shown);
+                                    }
+                                },
+                                [] {
+                                    if (MainWindowStore* store = MainWindowStore::shared()) {
+                                        store->showSidebar();
+                                    }
+                                }},
+        std::move(pages));
     window.setContentView(content, *content->splitter());
     // The window's colour scheme follows the theme.
     const Subscription theme = app.appState().appTheme.subscribe([&window](const AppTheme& value) {

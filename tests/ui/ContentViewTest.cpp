@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -163,6 +164,25 @@ TEST_F(ContentViewTest, PagesComeFromTheirFactories) {
     EXPECT_EQ(content.page(MainSection::general)->objectName(), "standInGeneral");
     EXPECT_EQ(content.page(MainSection::devices)->objectName(), "page_devices");
     EXPECT_NE(content.page(MainSection::devices)->findChild<QLabel*>("pageTitle_devices"), nullptr);
+}
+
+// The Features page's header carries the profile menu; its last item opens the profile manager
+// over the window, prepared for the active profile.
+TEST_F(ContentViewTest, TheFeaturesHeaderOpensTheProfileManager) {
+    auto& content = showWindow({});
+    QWidget* features = content.page(MainSection::features);
+    auto* manage = features->findChild<QAction*>("manageProfiles");
+    ASSERT_NE(manage, nullptr);
+    EXPECT_EQ(content.page(MainSection::general)->findChild<QAction*>("manageProfiles"), nullptr);
+    manage->trigger();
+    QDialog* sheet = content.findChild<QDialog*>("profileManagerSheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    sheet->reject();
+    manage->trigger();
+    EXPECT_EQ(content.findChildren<QDialog*>("profileManagerSheet").size(), 1);
+    sheet->reject();
 }
 
 QMessageBox* openAlert(const char* name) {
