@@ -19,11 +19,16 @@ public:
 
 protected:
     bool event(QEvent* event) override {
-        if (event->type() != kWakeEvent) return QObject::event(event);
+        bool wake = false;
         {
+            // The wake-up was made and posted under this lock on another thread; Qt's own queue
+            // hands it over through locks the thread sanitizer cannot see, so the lock is taken
+            // before the event is read.
             std::lock_guard guard(loop_.mutex_);
-            loop_.wakePending_ = false;
+            wake = event->type() == kWakeEvent;
+            if (wake) loop_.wakePending_ = false;
         }
+        if (!wake) return QObject::event(event);
         loop_.runPending();
         return true;
     }

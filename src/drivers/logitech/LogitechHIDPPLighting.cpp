@@ -286,7 +286,9 @@ std::optional<std::vector<MouseLightingZone>> LogitechHIDPPInterface::onboardLig
                                        hidpp::kEffectRecordSize *
                                            onboardLightingSlot(description.id, deviceIndex));
         if (context->data.size() < start + hidpp::kEffectRecordSize) continue;
-        platform::Bytes bytes{std::uint8_t(description.id)};
+        platform::Bytes bytes;
+        bytes.reserve(1 + hidpp::kEffectRecordSize);
+        bytes.push_back(std::uint8_t(description.id));
         bytes.insert(bytes.end(), context->data.begin() + std::ptrdiff_t(start),
                      context->data.begin() + std::ptrdiff_t(start + hidpp::kEffectRecordSize));
         zones.push_back(

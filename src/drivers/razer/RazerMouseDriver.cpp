@@ -153,7 +153,7 @@ std::optional<razer::Report> RazerMouseDriver::exchange(std::uint8_t transaction
             log_->append(ProbeLog::Direction::received, label,
                          prefix(reply.data(), reply.size(), shown));
             if (razer::accepts(reply, transactionID, command)) {
-                razer::Report accepted;
+                razer::Report accepted{};
                 std::copy(reply.begin(), reply.end(), accepted.begin());
                 return accepted;
             }

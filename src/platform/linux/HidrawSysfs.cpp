@@ -193,9 +193,10 @@ std::optional<HidrawDescription> describeHidrawNode(const fs::path& syspath) {
 
     PropertyValue::Array pairs;
     for (const auto& collection : descriptor->applicationCollections) {
-        pairs.push_back(
-            PropertyValue::Dictionary{{"DeviceUsagePage", std::int64_t{collection.usagePage}},
-                                      {"DeviceUsage", std::int64_t{collection.usage}}});
+        PropertyValue::Dictionary pair;
+        pair.emplace("DeviceUsagePage", PropertyValue(std::int64_t{collection.usagePage}));
+        pair.emplace("DeviceUsage", PropertyValue(std::int64_t{collection.usage}));
+        pairs.emplace_back(std::move(pair));
     }
     if (!descriptor->applicationCollections.empty()) {
         const auto& primary = descriptor->applicationCollections.front();
