@@ -2,13 +2,16 @@
 // measuring it under a virtual display:
 //   clikora_window_probe --screenshots FOLDER   the main window as FOLDER/main-window.png, each
 //                                                page as FOLDER/page-<section>.png and the
-//                                                bundled symbols as FOLDER/symbols.png
+//                                                bundled symbols as FOLDER/symbols.png, the
+//                                                tray menu as FOLDER/tray-menu.png
 //   clikora_window_probe --measure              when the window was first exposed (wall-clock
 //                                                seconds) and the resident memory 2 s later
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
@@ -29,6 +32,7 @@
 #include "platform/linux/ReleaseFeedUpdater.h"
 #include "ui/ContentView.h"
 #include "ui/SymbolImages.h"
+#include "ui/TrayMenuBar.h"
 #include "ui/WindowedProgram.h"
 
 using namespace clikora;
@@ -86,6 +90,17 @@ protected:
     }
 };
 
+// The tray item's menu, a window of its own; its submenus are made the same way and are smaller.
+QMenu* statusMenu() {
+    QMenu* found = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(top);
+        if (!menu || menu->objectName() != "statusMenu") continue;
+        if (!found || menu->actions().size() > found->actions().size()) found = menu;
+    }
+    return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,13 +118,33 @@ int main(int argc, char** argv) {
     VornellApp app(VornellAppDependencies{program.appStateDependencies(&windowed.appearance()),
                                           program.deviceDependencies(), updater,
                                           windowed.application(), [] {}, [] {}},
-                   {});
+                   ui::trayMenuBarMaker(
+                       windowed.mainLoop(), program.bundle.resourcesPath(),
+                       ui::MenuRowStyle::widgets, [] {}, [&windowed] { windowed.stop(); }));
 
     ExposeWatch watch;
     int status = 0;
     platform::WorkItem finish;
+    platform::WorkItem openTray;
     windowed.setOnLaunched([&](QWidget& window) {
         window.windowHandle()->installEventFilter(&watch);
+        if (mode == "--screenshots") {
+            // The demo mice in the tray, and its menu open long enough for a live reading.
+            openTray = windowed.mainLoop().postAfter(kSettleSeconds / 4, [&] {
+                auto& devices = app.mouseDeviceManager();
+                for (const MouseDevice& device : devices.connectedDevices.get()) {
+                    devices.addDevice(device.id);
+                    devices.setMenuBarDisplayMode(MenuBarDeviceDisplayMode::menu, device.id);
+                    devices.setMenuBarInfoFieldVisible(MenuBarDeviceInfoField::battery, true,
+                                                       device.id);
+                    devices.setMenuBarInfoFieldVisible(MenuBarDeviceInfoField::dpi, true,
+                                                       device.id);
+                }
+                openTray = windowed.mainLoop().postAfter(kSettleSeconds / 4, [] {
+                    if (QMenu* menu = statusMenu()) menu->popup(QPoint(0, 0));
+                });
+            });
+        }
         finish = windowed.mainLoop().postAfter(kSettleSeconds, [&, mode, &window = window] {
             if (mode == "--measure") {
                 std::printf("exposed %.6f\nresident%s\n", watch.exposedAt.value_or(0.0),
@@ -121,6 +156,10 @@ int main(int argc, char** argv) {
                     {folder + "/symbols.png", symbolSheet(program.bundle, window.palette())},
                 };
                 std::vector<std::pair<std::string, QImage>> all(std::begin(shots), std::end(shots));
+                if (QMenu* menu = statusMenu()) {
+                    all.emplace_back(folder + "/tray-menu.png", menu->grab().toImage());
+                    menu->hide();
+                }
                 // Every page in the sidebar's order, as the window shows it.
                 if (auto* content =
                         dynamic_cast<ui::ContentView*>(window.findChild<QWidget*>("contentView"))) {
