@@ -1,7 +1,9 @@
 // The windowed program in demo mode, started as the program starts it, for looking at it and
 // measuring it under a virtual display:
 //   clikora_window_probe --screenshots FOLDER   the main window as FOLDER/main-window.png, each
-//                                                page as FOLDER/page-<section>.png and the
+//                                                page as FOLDER/page-<section>.png, the
+//                                                devices page with each demo mouse as
+//                                                FOLDER/devices-<n>.png and the
 //                                                bundled symbols as FOLDER/symbols.png
 //   clikora_window_probe --measure              when the window was first exposed (wall-clock
 //                                                seconds) and the resident memory 2 s later
@@ -25,9 +27,11 @@
 
 #include "app/ProgramParts.h"
 #include "app/VornellApp.h"
+#include "devices/MouseDeviceManager.h"
 #include "platform/SystemClock.h"
 #include "platform/linux/ReleaseFeedUpdater.h"
 #include "ui/ContentView.h"
+#include "ui/DevicesPage.h"
 #include "ui/SymbolImages.h"
 #include "ui/WindowedProgram.h"
 
@@ -130,6 +134,23 @@ int main(int argc, char** argv) {
                         all.emplace_back(
                             folder + "/page-" + std::string(rawValue(section)) + ".png",
                             window.grab().toImage());
+                    }
+                    // The devices page with every demo mouse added, one card at a time, whole.
+                    MouseDeviceManager& devices = app.mouseDeviceManager();
+                    for (const auto& device : devices.connectedDevices.get()) {
+                        devices.addDevice(device.id);
+                    }
+                    content->model().selectedSection.set(MainSection::devices);
+                    if (auto* page =
+                            dynamic_cast<ui::DevicesPage*>(content->page(MainSection::devices))) {
+                        int n = 0;
+                        for (const auto& device : devices.managedDevices()) {
+                            page->chooseDevice(device.id);
+                            page->render();
+                            QCoreApplication::sendPostedEvents();
+                            all.emplace_back(folder + "/devices-" + std::to_string(++n) + ".png",
+                                             page->widget()->grab().toImage());
+                        }
                     }
                 }
                 for (const auto& [file, image] : all) {
