@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
 #include "app/DemoDevices.h"
+#include "app/DevicesPageRules.h"
 #include "platform/sim/SimBluetoothWorld.h"
 #include "settings/Config.h"
 #include "ui/MainWindowWorld.h"
@@ -71,8 +74,7 @@ struct DevicesPageTest : ::testing::Test, MainWindowWorld {
     // Under the card drawn last: a card drawn before may still wait for its deletion.
     template <class W = QWidget>
     W* shown(const char* name) const {
-        W* found = page->content() ? child<W>(page->content(), name) : nullptr;
-        return found ? found : child<W>(page, name);
+        return page->content() ? child<W>(page->content(), name) : nullptr;
     }
 
     QString text(const char* name) const {
@@ -88,6 +90,26 @@ struct DevicesPageTest : ::testing::Test, MainWindowWorld {
     void addAll() {
         for (const auto& device : devices->connectedDevices.get()) devices->addDevice(device.id);
         finishLivePass();
+    }
+
+    // Shows the named mouse's card, its values read once.
+    MouseDevice show(const std::string& productName) {
+        page->chooseDevice(idOf(productName));
+        clock.advance(1.0);
+        finishLivePass();
+        return *page->selectedDevice();
+    }
+
+    int indexOf(QComboBox* combo, std::int64_t value) {
+        return combo->findData(QVariant::fromValue<qlonglong>(value));
+    }
+
+    void unplug(const std::string& productName) {
+        for (const auto& device : bus.devices()) {
+            if (MouseDeviceManager::stringProperty(*device, "Product") == productName) {
+                bus.unplug(device);
+            }
+        }
     }
 
     template <class W = QWidget>
@@ -293,24 +315,154 @@ TEST_F(DevicesPageTest, EveryDemoMouseShowsItsCardWithStatusAndRows) {
     }
 }
 
-}  // namespace
-}  // namespace clikora::testing
-namespace clikora::testing {
-TEST_F(DevicesPageTest, DISABLED_Dump) {
+constexpr const char* g502 = "G502 HERO Gaming Mouse";
+
+TEST_F(DevicesPageTest, ADPIChoiceLeavesThePickerOnTheReportedValueUntilTheMouseAnswers) {
     start();
     addAll();
-    for (int i = 0; i < 3; ++i) {
-        clock.advance(1.0);
-        finishLivePass();
-    }
-    for (const auto& d : devices->connectedDevices.get()) {
-        std::printf(
-            "%s | %s | conn=%d | dpi=%lld canDPI=%d opts=%zu | rate=%lld canRate=%d | zones=%zu | "
-            "bat=%lld | drv=%s\n",
-            d.id.c_str(), d.productName.c_str(), d.isConnected ? int(*d.isConnected) : -1,
-            (long long)d.dpi.value_or(-1), d.canChangeDPI, d.dpiOptions.size(),
-            (long long)d.pollingRateHz.value_or(-1), d.canChangePollingRate, d.lightingZones.size(),
-            (long long)d.batteryPercent.value_or(-1), d.driverID.value_or("-").c_str());
-    }
+    const MouseDevice mouse = show(g502);
+    ASSERT_TRUE(mouse.canChangeDPI);
+    ASSERT_EQ(mouse.dpi, 1600);
+    auto* picker = shown<QComboBox>("dpiPicker");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->currentData().toLongLong(), 1600);
+    const std::int64_t other =
+        mouse.dpiOptions.front() == 1600 ? mouse.dpiOptions.back() : mouse.dpiOptions.front();
+    emit picker->activated(indexOf(picker, other));
+    EXPECT_EQ(picker->currentData().toLongLong(), 1600);
+    finishLivePass();
+    EXPECT_EQ(page->selectedDevice()->dpi, other);
+    EXPECT_EQ(shown<QComboBox>("dpiPicker")->currentData().toLongLong(), other);
+    EXPECT_FALSE(devices->updateError.get());
 }
+
+TEST_F(DevicesPageTest, ARefusedDPIWriteShowsTheStoreTextAndKeepsTheReportedValue) {
+    start();
+    addAll();
+    show(g502);
+    QPointer<QComboBox> picker = shown<QComboBox>("dpiPicker");
+    ASSERT_NE(picker, nullptr);
+    // The mouse goes between drawing and the click.
+    unplug(g502);
+    finishLivePass();
+    ASSERT_FALSE(picker.isNull());
+    emit picker->activated(indexOf(picker, 800));
+    clock.settle();
+    EXPECT_EQ(devices->updateError.get(), "The mouse is no longer connected.");
+    EXPECT_EQ(picker->currentData().toLongLong(), 1600);
+    ASSERT_NE(view->updateErrorAlert(), nullptr);
+    EXPECT_EQ(view->updateErrorAlert()->informativeText(), "The mouse is no longer connected.");
+}
+
+TEST_F(DevicesPageTest, CustomDPIOpensWithTheCurrentValueAndChecksWhatIsTyped) {
+    start();
+    addAll();
+    const MouseDevice mouse = show(g502);
+    auto* picker = shown<QComboBox>("dpiPicker");
+    emit picker->activated(indexOf(picker, devicespage::customDPISelection));
+    clock.settle();
+    EXPECT_EQ(picker->currentData().toLongLong(), 1600);
+    QDialog* sheet = page->customDPISheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* field = inSheet<QLineEdit>(sheet, "customDPIField");
+    auto* apply = inSheet<QPushButton>(sheet, "customDPIApply");
+    auto* message = inSheet<QLabel>(sheet, "customDPIMessage");
+    EXPECT_EQ(field->text(), "1600");
+    EXPECT_TRUE(apply->isEnabled());
+    const auto [low, high] = std::minmax_element(mouse.dpiOptions.begin(), mouse.dpiOptions.end());
+    EXPECT_EQ(
+        inSheet<QLabel>(sheet, "customDPIRange")->text().toStdString(),
+        "Enter a value from " + std::to_string(*low) + " to " + std::to_string(*high) + " DPI.");
+    field->setText(QString::number(*low + 1));
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_FALSE(message->isHidden());
+    EXPECT_EQ(message->text(), "This mouse does not support that DPI increment.");
+    press(field, Qt::Key_Return);
+    clock.settle();
+    EXPECT_TRUE(sheet->isVisible());
+
+    field->setText(QString::number(*low));
+    EXPECT_TRUE(message->isHidden());
+    press(field, Qt::Key_Return);
+    finishLivePass();
+    flushDeletions();
+    EXPECT_EQ(page->customDPISheet(), nullptr);
+    EXPECT_EQ(page->selectedDevice()->dpi, *low);
+
+    // Escape closes without writing; the next opening starts from the current value again.
+    page->beginCustomDPI(*page->selectedDevice());
+    clock.settle();
+    inSheet<QLineEdit>(page->customDPISheet(), "customDPIField")->setText(QString::number(*high));
+    press(page->customDPISheet(), Qt::Key_Escape);
+    finishLivePass();
+    flushDeletions();
+    EXPECT_EQ(page->customDPISheet(), nullptr);
+    EXPECT_EQ(page->selectedDevice()->dpi, *low);
+}
+
+TEST_F(DevicesPageTest, TheCustomDPISheetFollowsAMouseThatLeaves) {
+    start();
+    addAll();
+    page->beginCustomDPI(show(g502));
+    clock.settle();
+    QDialog* sheet = page->customDPISheet();
+    ASSERT_NE(sheet, nullptr);
+    unplug(g502);
+    finishLivePass();
+    EXPECT_EQ(inSheet<QLabel>(sheet, "customDPIRange")->text(),
+              "Enter a DPI value supported by your mouse.");
+    EXPECT_FALSE(inSheet<QPushButton>(sheet, "customDPIApply")->isEnabled());
+    EXPECT_EQ(inSheet<QLabel>(sheet, "customDPIMessage")->text(), "Enter a whole number.");
+}
+
+TEST_F(DevicesPageTest, TheDisplayModeAddsTheMenuBarItemsRowAndItsFields) {
+    start();
+    addAll();
+    const MouseDevice mouse = show(g502);
+    appState->showMenuBarIcon.set(false);
+    auto* mode = shown<QComboBox>("displayModePicker");
+    EXPECT_EQ(mode->currentText(), "Hidden");
+    EXPECT_EQ(shown("menuBarInfoRow"), nullptr);
+    emit mode->activated(mode->findText("In menu"));
+    clock.settle();
+    EXPECT_EQ(devices->menuBarDisplayMode(mouse.id), MenuBarDeviceDisplayMode::menu);
+    EXPECT_TRUE(appState->showMenuBarIcon.get());
+    auto* summary = shown<QPushButton>("menuBarInfoSummary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().startsWith("All"));
+
+    summary->click();
+    QFrame* popover = page->menuBarInfoPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(child<QLabel>(popover, "menuBarInfoPopoverTitle")->text(), "Show in device menu");
+    child<QCheckBox>(popover, "menuBarInfoField_name")->click();
+    child<QCheckBox>(popover, "menuBarInfoField_dpi")->click();
+    clock.settle();
+    EXPECT_EQ(page->menuBarInfoPopover(), popover);  // stays open while toggling
+    EXPECT_TRUE(
+        shown<QPushButton>("menuBarInfoSummary")->text().startsWith("Battery, Polling rate"));
+    popover->close();
+
+    appState->showMenuBarIcon.set(false);
+    mode = shown<QComboBox>("displayModePicker");
+    emit mode->activated(mode->findText("Hidden"));
+    clock.settle();
+    EXPECT_EQ(shown("menuBarInfoRow"), nullptr);
+    EXPECT_FALSE(appState->showMenuBarIcon.get());
+}
+
+TEST_F(DevicesPageTest, TechnicalDetailsStayExpandedForTheNextMouse) {
+    start();
+    addAll();
+    show(g502);
+    shown<QPushButton>("technicalDetailsToggle")->click();
+    clock.settle();
+    EXPECT_NE(shown("infoRow_10"), nullptr);
+    EXPECT_EQ(child<QLineEdit>(shown("infoRow_0"), "infoValue")->text(), "logitech-hidpp");
+    show("Wireless Optical Mouse");
+    ASSERT_NE(shown("infoRow_10"), nullptr);
+    EXPECT_EQ(child<QLineEdit>(shown("infoRow_0"), "infoValue")->text(), "Generic macOS HID");
+}
+
+}  // namespace
 }  // namespace clikora::testing
