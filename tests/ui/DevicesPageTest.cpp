@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -16,9 +17,11 @@
 #include "app/DemoDevices.h"
 #include "app/DevicesPageRules.h"
 #include "platform/sim/SimBluetoothWorld.h"
+#include "platform/sim/mice/SimHidppMouse.h"
 #include "settings/Config.h"
 #include "ui/MainWindowWorld.h"
 #include "ui/PageTestSupport.h"
+#include "ui/PlainText.h"
 
 namespace clikora::testing {
 namespace {
@@ -48,7 +51,7 @@ struct DevicesPageTest : ::testing::Test, MainWindowWorld {
         appState = std::make_unique<AppState>(AppStateDependencies{
             defaults, loop, interceptor, analytics, accessibility, loginItem, console, nullptr});
         devices = std::make_unique<MouseDeviceManager>(MouseDeviceManagerDependencies{
-            &bus, loop, clock, defaults, DeviceCatalog::bundled(bundle)});
+            &bus, loop, clock, defaults, DeviceCatalog::bundled(bundle), &analytics});
         clock.settle();
         ui::ContentView::Pages pages;
         pages.devices = [this](ui::ContentView& view) {
@@ -110,6 +113,38 @@ struct DevicesPageTest : ::testing::Test, MainWindowWorld {
                 bus.unplug(device);
             }
         }
+    }
+
+    // A HID++ mouse with one lighting zone that takes every effect.
+    void plugLitMouse() {
+        platform::sim::SimHidppMouseSpec spec;
+        spec.name = "Lit Mouse";
+        spec.transports = 0x08;
+        spec.modelIDs = {0xC08B};
+        spec.features = {0x0003, 0x0005, 0x2201, 0x8070};
+        spec.dpiRanges = {{800, 0, 0}, {1600, 0, 0}};
+        spec.ledZones = {platform::sim::SimLedZone{1, {0x0000, 0x0001, 0x0003, 0x000A}}};
+        auto firmware = std::make_shared<platform::sim::SimHidppMouse>(spec);
+        const auto interfaceOf = [](bool vendor) {
+            return platform::PropertyValue::Dictionary{
+                {"VendorID", 0x046D},
+                {"ProductID", 0xC08B},
+                {"Product", "Lit Mouse"},
+                {"SerialNumber", "L1"},
+                {"Transport", "USB"},
+                {"LocationID", 0x14600000},
+                {"PrimaryUsagePage", vendor ? 0xFF00 : 0x0001},
+                {"PrimaryUsage", 0x0002},
+                {"MaxInputReportSize", vendor ? 20 : 8},
+                {"MaxOutputReportSize", vendor ? 20 : 0},
+            };
+        };
+        platform::sim::VirtualHidDeviceDescription pointer, vendor;
+        pointer.properties = interfaceOf(false);
+        vendor.properties = interfaceOf(true);
+        bus.plug(std::move(pointer));
+        bus.plug(std::move(vendor))
+            ->setModel(std::make_shared<platform::sim::SimHidppDirectModel>(firmware));
     }
 
     template <class W = QWidget>
@@ -462,6 +497,77 @@ TEST_F(DevicesPageTest, TechnicalDetailsStayExpandedForTheNextMouse) {
     show("Wireless Optical Mouse");
     ASSERT_NE(shown("infoRow_10"), nullptr);
     EXPECT_EQ(child<QLineEdit>(shown("infoRow_0"), "infoValue")->text(), "Generic macOS HID");
+}
+
+TEST_F(DevicesPageTest, LightingExpandsToZoneEditorsAndSendsEachChoiceOnce) {
+    plugLitMouse();
+    start(false);
+    addAll();
+    MouseDevice mouse = show("Lit Mouse");
+    for (int step = 0; step < 20 && mouse.lightingZones.empty(); ++step) {
+        mouse = show("Lit Mouse");
+    }
+    ASSERT_EQ(mouse.lightingZones.size(), 1u);
+    const MouseLightingZone zone = mouse.lightingZones.front();
+    ASSERT_NE(shown("lightingRow"), nullptr);
+    EXPECT_EQ(shown<QLabel>("lightingSummary")->text().toStdString(), title(zone.effect));
+    auto* chevron = shown<QToolButton>("lightingChevron");
+    EXPECT_EQ(chevron->accessibleName(), "Expand lighting controls");
+    EXPECT_EQ(shown("lightingEditors"), nullptr);
+    chevron->click();
+    clock.settle();
+    EXPECT_EQ(shown<QToolButton>("lightingChevron")->accessibleName(),
+              "Collapse lighting controls");
+    QWidget* editor = shown(QStringLiteral("zoneEditor_%1").arg(zone.id).toLatin1().constData());
+    ASSERT_NE(editor, nullptr);
+    auto* effects = child<QComboBox>(editor, "zoneEffectPicker");
+    EXPECT_EQ(effects->count(), int(zone.supportedEffects.size()));
+
+    // The zone's own effect sends nothing; breathing shows its rows at once and is sent.
+    emit effects->activated(effects->findText(ui::toQString(title(zone.effect))));
+    const auto breathing = effects->findText("Breathing");
+    ASSERT_GE(breathing, 0);
+    emit effects->activated(breathing);
+    clock.settle();
+    editor = shown(QStringLiteral("zoneEditor_%1").arg(zone.id).toLatin1().constData());
+    EXPECT_NE(child(editor, "zoneBrightness"), nullptr);
+    EXPECT_NE(child(editor, "zoneSpeedPicker"), nullptr);
+    finishLivePass();
+    EXPECT_FALSE(devices->updateError.get());
+    EXPECT_EQ(page->selectedDevice()->lightingZones.front().effect, MouseLightingEffect::breathing);
+    EXPECT_EQ(shown<QLabel>("lightingSummary")->text(), "Breathing");
+
+    // The colour dialog stays open beside the window; each distinct colour is one write.
+    const auto lightingWrites = [this] {
+        std::size_t n = 0;
+        for (const auto& event : analytics.events()) {
+            n += event.name == "mouse_device_setting_changed" &&
+                 event.properties.value("setting", "") == "lighting";
+        }
+        return n;
+    };
+    auto* well = shown<QPushButton>("zoneColorWell");
+    ASSERT_NE(well, nullptr);
+    well->click();
+    QColorDialog* dialog = page->colorDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isModal());
+    const std::size_t before = lightingWrites();
+    dialog->setCurrentColor(QColor(10, 20, 30));
+    dialog->setCurrentColor(QColor(10, 20, 30));
+    finishLivePass();
+    EXPECT_EQ(lightingWrites(), before + 1);
+    EXPECT_EQ(page->selectedDevice()->lightingZones.front().color,
+              (MouseLightingColor{10, 20, 30}));
+    dialog->setCurrentColor(QColor(10, 20, 31));
+    finishLivePass();
+    EXPECT_EQ(lightingWrites(), before + 2);
+    dialog->close();
+
+    // A second click collapses.
+    shown<QToolButton>("lightingChevron")->click();
+    clock.settle();
+    EXPECT_EQ(shown("lightingEditors"), nullptr);
 }
 
 }  // namespace
