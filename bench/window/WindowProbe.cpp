@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ namespace {
 
 // Time for the demo mice to be listed and read once.
 constexpr double kSettleSeconds = 2.0;
+// Time for a chosen mouse's live values to be read.
+constexpr double kMouseReadSeconds = 1.5;
 
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
@@ -111,6 +114,9 @@ int main(int argc, char** argv) {
 
     ExposeWatch watch;
     int status = 0;
+    std::vector<std::string> mice;
+    std::size_t shot = 0;
+    std::function<void()> shootNextMouse;
     platform::WorkItem finish;
     windowed.setOnLaunched([&](QWidget& window) {
         window.windowHandle()->installEventFilter(&watch);
@@ -135,29 +141,49 @@ int main(int argc, char** argv) {
                             folder + "/page-" + std::string(rawValue(section)) + ".png",
                             window.grab().toImage());
                     }
-                    // The devices page with every demo mouse added, one card at a time, whole.
-                    MouseDeviceManager& devices = app.mouseDeviceManager();
-                    for (const auto& device : devices.connectedDevices.get()) {
-                        devices.addDevice(device.id);
-                    }
-                    content->model().selectedSection.set(MainSection::devices);
-                    if (auto* page =
-                            dynamic_cast<ui::DevicesPage*>(content->page(MainSection::devices))) {
-                        int n = 0;
-                        for (const auto& device : devices.managedDevices()) {
-                            page->chooseDevice(device.id);
-                            page->render();
-                            QCoreApplication::sendPostedEvents();
-                            all.emplace_back(folder + "/devices-" + std::to_string(++n) + ".png",
-                                             page->widget()->grab().toImage());
-                        }
-                    }
                 }
                 for (const auto& [file, image] : all) {
                     if (!image.save(QString::fromStdString(file), "PNG")) {
                         std::fprintf(stderr, "Could not write %s\n", file.c_str());
                         status = 1;
                     }
+                }
+                // The devices page with every demo mouse added, one card at a time, whole,
+                // each once its values have been read.
+                auto* content =
+                    dynamic_cast<ui::ContentView*>(window.findChild<QWidget*>("contentView"));
+                auto* page =
+                    content ? dynamic_cast<ui::DevicesPage*>(content->page(MainSection::devices))
+                            : nullptr;
+                if (page) {
+                    MouseDeviceManager& devices = app.mouseDeviceManager();
+                    for (const auto& device : devices.connectedDevices.get()) {
+                        devices.addDevice(device.id);
+                    }
+                    content->model().selectedSection.set(MainSection::devices);
+                    for (const auto& device : devices.managedDevices()) {
+                        mice.push_back(device.id);
+                    }
+                    shootNextMouse = [&, page, folder] {
+                        if (shot > 0) {
+                            const std::string file =
+                                folder + "/devices-" + std::to_string(shot) + ".png";
+                            if (!page->widget()->grab().toImage().save(QString::fromStdString(file),
+                                                                       "PNG")) {
+                                std::fprintf(stderr, "Could not write %s\n", file.c_str());
+                                status = 1;
+                            }
+                        }
+                        if (shot == mice.size()) {
+                            windowed.stop();
+                            return;
+                        }
+                        page->chooseDevice(mice[shot++]);
+                        finish = windowed.mainLoop().postAfter(kMouseReadSeconds,
+                                                               [&] { shootNextMouse(); });
+                    };
+                    shootNextMouse();
+                    return;
                 }
             }
             windowed.stop();

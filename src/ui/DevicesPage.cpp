@@ -879,6 +879,10 @@ QWidget* DevicesPage::makeTechnicalDetails(const MouseDevice& device, QWidget* p
         row->addStretch(1);
         QLabel* chevron =
             symbolLabel(drawn_->details ? "chevron.down" : "chevron.right", 11, disclosure);
+        // The symbol set may lack the chevrons; a character stands in.
+        if (chevron->pixmap().isNull()) {
+            chevron->setText(drawn_->details ? QStringLiteral("\u2304") : QStringLiteral("\u203A"));
+        }
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(chevron);
         disclosure->setMinimumHeight(text->sizeHint().height() + 8);
