@@ -139,7 +139,7 @@ void MouseDeviceManager::setDisplayName(std::string_view name, const std::string
     if (trimmedName.empty() || isProductName) {
         deviceNames_.erase(deviceID);
     } else {
-        deviceNames_.insert_or_assign(deviceID, trimmedName);
+        deviceNames_.insert_or_assign(deviceID, std::string(name));
     }
     PropertyValue::Dictionary stored;
     for (const auto& [id, text] : deviceNames_) stored.emplace(id, text);
