@@ -321,8 +321,10 @@ void DevicesPage::updateSelector() {
     menu->clear();
     const std::string selectedID = drawn_->selected ? drawn_->selected->id : std::string();
     const QString name = toQString(drawn_->name);
-    selector_->setText(selector_->fontMetrics().elidedText(name, Qt::ElideRight, 170 - 32));
-    selector_->setToolTip(name);
+    // Doubled ampersands: a name never turns into a shortcut.
+    selector_->setText(selector_->fontMetrics()
+                           .elidedText(name, Qt::ElideRight, 170 - 32)
+                           .replace(QLatin1Char('&'), QStringLiteral("&&")));
     int index = 0;
     for (const auto& [id, entryName] : drawn_->entries) {
         QAction* action = menu->addAction(actionText(entryName));
@@ -1010,7 +1012,8 @@ void DevicesPage::openAddDeviceSheet() {
         } else {
             pendingDeviceID_ = selected.front()->data(Qt::UserRole).toString().toStdString();
         }
-        refreshAddSheet();
+        // Only the button: the list is not rebuilt while it reports its own selection.
+        updateAddButton();
     });
     stack->addWidget(divider(sheet));
 
@@ -1063,7 +1066,6 @@ void DevicesPage::refreshAddSheet() {
     MouseDeviceManager& devices = dependencies_.devices;
     const auto& listed = devices.connectedDevices.get();
     const auto& managed = devices.managedDeviceIDs.get();
-    const auto available = devices.availableDevices();
     QListWidget* list = addParts_->list;
     addParts_->emptyState->setVisible(listed.empty());
     list->setVisible(!listed.empty());
@@ -1107,6 +1109,12 @@ void DevicesPage::refreshAddSheet() {
             if (row.selectable && pendingDeviceID_ == device.id) item->setSelected(true);
         }
     }
+    updateAddButton();
+}
+
+void DevicesPage::updateAddButton() {
+    if (!addParts_) return;
+    const auto available = dependencies_.devices.availableDevices();
     const bool addable = pendingDeviceID_ &&
                          std::any_of(available.begin(), available.end(),
                                      [this](const auto& d) { return d.id == *pendingDeviceID_; });

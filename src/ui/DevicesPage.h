@@ -111,6 +111,7 @@ private:
     void syncEditors(const std::optional<MouseDevice>& device);
 
     void refreshAddSheet();
+    void updateAddButton();
     void addPendingDevice();
     void saveDeviceName();
     void refreshCustomDPISheet();

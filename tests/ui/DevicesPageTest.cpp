@@ -195,6 +195,39 @@ TEST_F(DevicesPageTest, EscapeClosesTheAddSheetWithoutAdding) {
     EXPECT_TRUE(devices->managedDeviceIDs.get().empty());
 }
 
+TEST_F(DevicesPageTest, TheAddSheetFollowsTheStoreAndRefreshKeepsAnAvailableChoice) {
+    start();
+    page->openAddDeviceSheet();
+    clock.settle();
+    QDialog* sheet = page->addDeviceSheet();
+    auto* list = inSheet<QListWidget>(sheet, "addDeviceList");
+    auto* add = inSheet<QPushButton>(sheet, "addSheetAdd");
+    const int before = list->count();
+    const auto available = devices->availableDevices();
+    ASSERT_GE(available.size(), 2u);
+    int second = -1;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->data(Qt::UserRole).toString().toStdString() == available[1].id) {
+            second = row;
+        }
+    }
+    ASSERT_GE(second, 0);
+    list->item(second)->setSelected(true);
+    EXPECT_TRUE(add->isEnabled());
+
+    // A mouse plugged in joins the list by itself; Refresh keeps a choice still available.
+    plugLitMouse();
+    finishLivePass();
+    EXPECT_EQ(list->count(), before + 1);
+    inSheet<QPushButton>(sheet, "addSheetRefresh")->click();
+    clock.settle();
+    EXPECT_TRUE(add->isEnabled());
+    add->click();
+    clock.settle();
+    EXPECT_EQ(devices->managedDeviceIDs.get(), std::set<std::string>{available[1].id});
+    EXPECT_EQ(defaults.string(Config::selectedMouseDeviceIDKey), available[1].id);
+}
+
 TEST_F(DevicesPageTest, AddSheetRowsOfManagedMiceCannotBeSelected) {
     start();
     addAll();
@@ -270,6 +303,7 @@ TEST_F(DevicesPageTest, NamesAreShownAsPlainText) {
     EXPECT_EQ(name->textFormat(), Qt::PlainText);
     const auto actions = child<QToolButton>(page, "deviceSelector")->menu()->actions();
     EXPECT_EQ(actions.front()->text(), "<b>x</b>&&Quit");
+    EXPECT_EQ(child<QToolButton>(page, "deviceSelector")->text(), "<b>x</b>&&Quit");
 }
 
 TEST_F(DevicesPageTest, TheRenameSheetSavesTrimmedNamesAndRefusesBlankOnes) {
