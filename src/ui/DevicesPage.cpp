@@ -306,6 +306,13 @@ void DevicesPage::render() {
     drawn_ = std::move(next);
 
     syncEditors(drawn_->selected);
+    // The colour dialog edits one zone of the mouse shown; it goes with that zone's editor.
+    if (colorDialog_ && colorDialogZoneID_ &&
+        (!drawn_->selected || drawn_->selected->id != colorDialogDeviceID_ ||
+         !editors_.count(*colorDialogZoneID_))) {
+        colorDialogZoneID_.reset();
+        colorDialog_->close();
+    }
     updateSelector();
     if (content_) {
         content_->hide();
