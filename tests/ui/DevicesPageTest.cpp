@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <tuple>
 
 #include "app/DemoDevices.h"
 #include "app/DevicesPageRules.h"
@@ -518,6 +519,29 @@ TEST_F(DevicesPageTest, TheDisplayModeAddsTheMenuBarItemsRowAndItsFields) {
     clock.settle();
     EXPECT_EQ(shown("menuBarInfoRow"), nullptr);
     EXPECT_FALSE(appState->showMenuBarIcon.get());
+}
+
+TEST_F(DevicesPageTest, TheBatteryTurnsRedAtTwentyPercent) {
+    for (const auto& [raw, text, low] :
+         {std::tuple{51, "20%", true}, std::tuple{54, "21%", false}}) {
+        SCOPED_TRACE(text);
+        MainWindowWorld::window.reset();
+        if (devices) finishLivePass();
+        devices.reset();
+        for (const auto& device : bus.devices()) bus.unplug(device);
+        auto mouse = genericWirelessMouse();
+        mouse.elements.back().value = raw;  // of 255
+        bus.plug(std::move(mouse));
+        view = nullptr;
+        start(false);
+        addAll();
+        show("Wireless Optical Mouse");
+        auto* battery = shown<QLabel>("batteryValue");
+        ASSERT_NE(battery, nullptr);
+        EXPECT_EQ(battery->text(), text);
+        EXPECT_EQ(battery->property("low").toBool(), low);
+        EXPECT_EQ(battery->palette().color(QPalette::WindowText) == QColor(255, 59, 48), low);
+    }
 }
 
 TEST_F(DevicesPageTest, TechnicalDetailsStayExpandedForTheNextMouse) {
