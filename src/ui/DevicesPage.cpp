@@ -362,6 +362,8 @@ QWidget* DevicesPage::makeEmptyState() {
     connect(add, &QPushButton::clicked, this, [this] { openAddDeviceSheet(); });
     stack->addWidget(add, 0, Qt::AlignHCenter);
     stack->addStretch(1);
+    // The state fills the card's width, its items centred in it.
+    card->contentLayout()->setAlignment(Qt::AlignTop);
     card->contentLayout()->addWidget(body);
     return card;
 }
@@ -370,6 +372,7 @@ QWidget* DevicesPage::makeCard(const MouseDevice& device) {
     auto* card = new SettingsCard;
     card->setObjectName(QStringLiteral("mouseCard"));
     QVBoxLayout* stack = card->contentLayout();
+    stack->setAlignment(Qt::AlignTop);  // rows and dividers span the card
     stack->setSpacing(0);
     QWidget* header = makeHeader(device, card);
     header->setContentsMargins(0, 0, 0, 16);
