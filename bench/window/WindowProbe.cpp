@@ -1,9 +1,11 @@
 // The windowed program in demo mode, started as the program starts it, for looking at it and
 // measuring it under a virtual display:
 //   clikora_window_probe --screenshots FOLDER   the main window as FOLDER/main-window.png, each
-//                                                page as FOLDER/page-<section>.png and the
-//                                                bundled symbols as FOLDER/symbols.png, the
-//                                                tray menu as FOLDER/tray-menu.png
+//                                                page as FOLDER/page-<section>.png, the
+//                                                devices page with each demo mouse as
+//                                                FOLDER/devices-<n>.png, the tray menu as
+//                                                FOLDER/tray-menu.png and the bundled
+//                                                symbols as FOLDER/symbols.png
 //   clikora_window_probe --measure              when the window was first exposed (wall-clock
 //                                                seconds) and the resident memory 2 s later
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,9 +31,11 @@
 
 #include "app/ProgramParts.h"
 #include "app/VornellApp.h"
+#include "devices/MouseDeviceManager.h"
 #include "platform/SystemClock.h"
 #include "platform/linux/ReleaseFeedUpdater.h"
 #include "ui/ContentView.h"
+#include "ui/DevicesPage.h"
 #include "ui/SymbolImages.h"
 #include "ui/TrayMenuBar.h"
 #include "ui/WindowedProgram.h"
@@ -41,6 +46,8 @@ namespace {
 
 // Time for the demo mice to be listed and read once.
 constexpr double kSettleSeconds = 2.0;
+// Time for a chosen mouse's live values to be read.
+constexpr double kMouseReadSeconds = 1.5;
 
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
@@ -124,6 +131,9 @@ int main(int argc, char** argv) {
 
     ExposeWatch watch;
     int status = 0;
+    std::vector<std::string> mice;
+    std::size_t shot = 0;
+    std::function<void()> shootNextMouse;
     platform::WorkItem finish;
     platform::WorkItem openTray;
     windowed.setOnLaunched([&](QWidget& window) {
@@ -176,6 +186,43 @@ int main(int argc, char** argv) {
                         std::fprintf(stderr, "Could not write %s\n", file.c_str());
                         status = 1;
                     }
+                }
+                // The devices page with every demo mouse added, one card at a time, whole,
+                // each once its values have been read.
+                auto* content =
+                    dynamic_cast<ui::ContentView*>(window.findChild<QWidget*>("contentView"));
+                auto* page =
+                    content ? dynamic_cast<ui::DevicesPage*>(content->page(MainSection::devices))
+                            : nullptr;
+                if (page) {
+                    MouseDeviceManager& devices = app.mouseDeviceManager();
+                    for (const auto& device : devices.connectedDevices.get()) {
+                        devices.addDevice(device.id);
+                    }
+                    content->model().selectedSection.set(MainSection::devices);
+                    for (const auto& device : devices.managedDevices()) {
+                        mice.push_back(device.id);
+                    }
+                    shootNextMouse = [&, page, folder] {
+                        if (shot > 0) {
+                            const std::string file =
+                                folder + "/devices-" + std::to_string(shot) + ".png";
+                            if (!page->widget()->grab().toImage().save(QString::fromStdString(file),
+                                                                       "PNG")) {
+                                std::fprintf(stderr, "Could not write %s\n", file.c_str());
+                                status = 1;
+                            }
+                        }
+                        if (shot == mice.size()) {
+                            windowed.stop();
+                            return;
+                        }
+                        page->chooseDevice(mice[shot++]);
+                        finish = windowed.mainLoop().postAfter(kMouseReadSeconds,
+                                                               [&] { shootNextMouse(); });
+                    };
+                    shootNextMouse();
+                    return;
                 }
             }
             windowed.stop();

@@ -50,6 +50,9 @@ public:
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
+    // The store the settings live in; the window keeps its own view choices there too.
+    platform::UserDefaults& userDefaults() const { return defaults_; }
+
     // Undecodable stored profile lists are kept here before a migrated profile replaces them.
     static constexpr std::string_view undecodableMouseProfilesKey =
         "com.quenlow.Tarrowby.undecodableMouseProfiles";

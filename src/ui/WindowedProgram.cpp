@@ -1,6 +1,7 @@
 #include "ui/WindowedProgram.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
@@ -17,6 +18,7 @@
 #include "ui/ActivityPage.h"
 #include "ui/AppIconView.h"
 #include "ui/ContentView.h"
+#include "ui/DevicesPage.h"
 #include "ui/GeneralPage.h"
 #include "ui/MainWindowView.h"
 #include "ui/PermissionBanner.h"
@@ -90,6 +92,14 @@ int WindowedProgram::run(VornellApp& app, platform::linux::InstanceChannel* chan
     ContentView::Pages pages;
     pages.general = [&app](ContentView& view) {
         return new GeneralPage(app.appState(), view.permissionBanner(nullptr));
+    };
+    pages.devices = [&app, this](ContentView& view) {
+        return new DevicesPage(
+            view, DevicesPageDependencies{
+                      app.mouseDeviceManager(), app.appState(), app.appState().userDefaults(),
+                      app.bundle(), parts_->mainLoop, [](const std::string& text) {
+                          QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+                      }});
     };
     pages.activity = [&app](ContentView&) { return new ActivityPage(app.appState()); };
     pages.about = [&app, &urlOpener, &symbolPixmap](ContentView&) {
