@@ -25,9 +25,9 @@
 
 #include "app/ProgramParts.h"
 #include "app/VornellApp.h"
-#include "state/AppState.h"
 #include "platform/SystemClock.h"
 #include "platform/linux/ReleaseFeedUpdater.h"
+#include "state/AppState.h"
 #include "ui/ContentView.h"
 #include "ui/SymbolImages.h"
 #include "ui/WindowedProgram.h"

@@ -63,8 +63,8 @@ class ButtonRecording {
 public:
     using StopLabelFrame = std::function<std::optional<platform::Rect>()>;
 
-    ButtonRecording(AppState& appState, InputInterception& interceptor,
-                    platform::RunLoop& mainLoop, StopLabelFrame stopLabel);
+    ButtonRecording(AppState& appState, InputInterception& interceptor, platform::RunLoop& mainLoop,
+                    StopLabelFrame stopLabel);
     ~ButtonRecording();
     ButtonRecording(const ButtonRecording&) = delete;
     ButtonRecording& operator=(const ButtonRecording&) = delete;

@@ -176,9 +176,9 @@ QWidget* presetSection(const char* id, const QString& title, Property<Preset>& p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     static constexpr std::array<Preset, 4> order{Preset::low, Preset::medium, Preset::high,
-                                          Preset::custom};
-    auto* picker = new SegmentedPicker(id, presetCases<Preset>(),
-                                       [&preset](int index) { preset.set(order[index]); }, section);
+                                                 Preset::custom};
+    auto* picker = new SegmentedPicker(
+        id, presetCases<Preset>(), [&preset](int index) { preset.set(order[index]); }, section);
     layout->addLayout(labelledRow(title, picker, section));
 
     auto* sliderRow = new QWidget(section);
@@ -359,11 +359,10 @@ FeaturesPage::~FeaturesPage() {
 
 QWidget* FeaturesPage::makeClickDebounceCard() {
     AppState& state = dependencies_.appState;
-    const CardFrame frame =
-        makeCardFrame("clickDebounce", "cursorarrow.click.badge.clock",
-                      QStringLiteral("Click debounce"),
-                      QStringLiteral("Adjust the debounce delay to prevent accidental double-clicks."),
-                      4, 18, this);
+    const CardFrame frame = makeCardFrame(
+        "clickDebounce", "cursorarrow.click.badge.clock", QStringLiteral("Click debounce"),
+        QStringLiteral("Adjust the debounce delay to prevent accidental double-clicks."), 4, 18,
+        this);
 
     auto* list = new QWidget(frame.settings);
     list->setObjectName(QStringLiteral("buttonList"));
@@ -401,8 +400,8 @@ QWidget* FeaturesPage::makeClickDebounceCard() {
     recordingHint_->setObjectName(QStringLiteral("recordingHint"));
     setForeground(recordingHint_, secondaryColor(this));
     controls->addWidget(recordingHint_);
-    reportLink_ = new QPushButton(QStringLiteral("Not detecting your mouse events?"),
-                                  frame.settings);
+    reportLink_ =
+        new QPushButton(QStringLiteral("Not detecting your mouse events?"), frame.settings);
     reportLink_->setObjectName(QStringLiteral("reportIssueLink"));
     reportLink_->setFlat(true);
     reportLink_->setCursor(Qt::PointingHandCursor);
@@ -431,8 +430,8 @@ QWidget* FeaturesPage::makeClickDebounceCard() {
         [button = QPointer<QPushButton>(recordButton_)]() -> std::optional<platform::Rect> {
             if (!button || !button->isVisible()) return std::nullopt;
             const QPoint origin = button->mapToGlobal(QPoint(0, 0));
-            return platform::Rect{double(origin.x()), double(origin.y()),
-                                  double(button->width()), double(button->height())};
+            return platform::Rect{double(origin.x()), double(origin.y()), double(button->width()),
+                                  double(button->height())};
         });
     connect(recordButton_, &QPushButton::clicked, this, [this] { recording_->toggle(); });
     connect(reportLink_, &QPushButton::clicked, this,
@@ -497,20 +496,19 @@ void FeaturesPage::showDetecting(bool detecting) {
 
 QWidget* FeaturesPage::makeZoomCard() {
     AppState& state = dependencies_.appState;
-    const CardFrame frame = makeCardFrame("zoom", "plus.magnifyingglass",
-                                          QStringLiteral("Zoom with Wheel"),
-                                          QStringLiteral("Zoom in or out using a simple scroll."),
-                                          6, 18, this);
+    const CardFrame frame =
+        makeCardFrame("zoom", "plus.magnifyingglass", QStringLiteral("Zoom with Wheel"),
+                      QStringLiteral("Zoom in or out using a simple scroll."), 6, 18, this);
     frame.settingsLayout->addWidget(shortcutRow(
         "zoomShortcut", state.cmdScrollZoomShortcutModifiers, ScrollZoomShortcutModifier::command,
         [&state](ScrollZoomShortcutModifier m) { state.setCmdScrollZoomShortcutModifier(m); },
         frame.settings, subscriptions_));
     frame.settingsLayout->addWidget(insetDivider(QMargins(0, 4, 0, 4), frame.settings));
-    frame.settingsLayout->addWidget(presetSection(
-        "zoomSpeed", QStringLiteral("Zoom Speed"), state.cmdScrollZoomSpeed,
-        state.cmdScrollZoomCustomSpeed,
-        {Config::cmdScrollZoomMinSensitivity, Config::cmdScrollZoomMaxSensitivity}, 3, 44,
-        "minus", "plus", frame.settings, subscriptions_));
+    frame.settingsLayout->addWidget(
+        presetSection("zoomSpeed", QStringLiteral("Zoom Speed"), state.cmdScrollZoomSpeed,
+                      state.cmdScrollZoomCustomSpeed,
+                      {Config::cmdScrollZoomMinSensitivity, Config::cmdScrollZoomMaxSensitivity}, 3,
+                      44, "minus", "plus", frame.settings, subscriptions_));
     bindCard(frame, FeatureCard::zoom, state.cmdScrollZoomEnabled, state, subscriptions_);
     return frame.card;
 }
@@ -522,15 +520,14 @@ QWidget* FeaturesPage::makeSmoothScrollCard() {
         QStringLiteral("Make mouse wheel scrolling feel like a trackpad."), 6, 14, this);
     frame.settingsLayout->addWidget(presetSection(
         "smoothSpeed", QStringLiteral("Scroll Speed"), state.smoothScrollSpeed,
-        state.smoothScrollCustomSpeed,
-        {Config::smoothScrollMinSpeed, Config::smoothScrollMaxSpeed}, 0, 32, "minus", "plus",
-        frame.settings, subscriptions_));
+        state.smoothScrollCustomSpeed, {Config::smoothScrollMinSpeed, Config::smoothScrollMaxSpeed},
+        0, 32, "minus", "plus", frame.settings, subscriptions_));
     frame.settingsLayout->addWidget(insetDivider(QMargins(0, 4, 0, 4), frame.settings));
-    frame.settingsLayout->addWidget(presetSection(
-        "smoothness", QStringLiteral("Smoothness"), state.smoothScrollSmoothness,
-        state.smoothScrollCustomSmoothness,
-        {Config::smoothScrollMinSensitivity, Config::smoothScrollMaxSensitivity}, 2, 32,
-        "tortoise", "hare", frame.settings, subscriptions_));
+    frame.settingsLayout->addWidget(
+        presetSection("smoothness", QStringLiteral("Smoothness"), state.smoothScrollSmoothness,
+                      state.smoothScrollCustomSmoothness,
+                      {Config::smoothScrollMinSensitivity, Config::smoothScrollMaxSensitivity}, 2,
+                      32, "tortoise", "hare", frame.settings, subscriptions_));
     bindCard(frame, FeatureCard::smoothScroll, state.smoothScrollEnabled, state, subscriptions_);
     return frame.card;
 }
@@ -546,11 +543,11 @@ QWidget* FeaturesPage::makeHorizontalScrollCard() {
         [&state](ScrollZoomShortcutModifier m) { state.setHorizontalScrollShortcutModifier(m); },
         frame.settings, subscriptions_));
     frame.settingsLayout->addWidget(insetDivider(QMargins(0, 4, 0, 4), frame.settings));
-    frame.settingsLayout->addWidget(presetSection(
-        "horizontalSpeed", QStringLiteral("Scroll Speed"), state.shiftHorizontalScrollSpeed,
-        state.shiftHorizontalScrollCustomSpeed,
-        {Config::smoothScrollMinSpeed, Config::smoothScrollMaxSpeed}, 0, 32, "minus", "plus",
-        frame.settings, subscriptions_));
+    frame.settingsLayout->addWidget(
+        presetSection("horizontalSpeed", QStringLiteral("Scroll Speed"),
+                      state.shiftHorizontalScrollSpeed, state.shiftHorizontalScrollCustomSpeed,
+                      {Config::smoothScrollMinSpeed, Config::smoothScrollMaxSpeed}, 0, 32, "minus",
+                      "plus", frame.settings, subscriptions_));
     bindCard(frame, FeatureCard::horizontalScroll, state.shiftHorizontalScrollEnabled, state,
              subscriptions_);
     return frame.card;
