@@ -320,7 +320,7 @@ public:
                          [onRemove = std::move(onRemove)] { onRemove(); });
     }
 
-    void show(const TargetButton& button) {
+    void display(const TargetButton& button) {
         button_ = button;
         setSymbol(icon_, button.iconName(), 15);
         name_->setText(toQString(button.buttonName()));
@@ -474,9 +474,10 @@ void FeaturesPage::showButtons(const std::vector<TargetButton>& buttons) {
             },
             buttonList_->parentWidget());
         buttonList_->addWidget(row);
+        row->show();  // at once, not in a later turn of the loop as the layout would
         rows_.push_back(row);
     }
-    for (std::size_t i = 0; i < buttons.size(); ++i) rows_[i]->show(buttons[i]);
+    for (std::size_t i = 0; i < buttons.size(); ++i) rows_[i]->display(buttons[i]);
     emptyRow_->setVisible(buttons.empty());
 }
 
