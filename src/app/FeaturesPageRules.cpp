@@ -79,23 +79,25 @@ void ButtonRecording::toggle() {
         return;
     }
     appState_.isDetecting.set(true);
-    // Recording outlives the page: without it, the last stored label frame is what is left.
-    AppState* appState = &appState_;
+    // Leaving the page or closing the window keeps the page, so recording goes on; only at the
+    // end of the program is the page gone, and a press still queued then is dropped.
     platform::RunLoop* loop = &mainLoop_;
     std::weak_ptr<Lifetime> lifetime = lifetime_;
-    interceptor_.startDetection([appState, loop, lifetime](platform::EventType type,
-                                                           std::int64_t buttonNumber,
-                                                           platform::Point location) {
-        loop->post([appState, lifetime, type, buttonNumber, location] {
-            const auto alive = lifetime.lock();
-            if (alive && alive->owner) alive->owner->refreshStopLabelFrame();
-            const auto button = recordedButton(appState->targetedButtons.get(), type, buttonNumber,
-                                               location, appState->stopRecordingButtonFrame.get());
-            if (button) {
-                appState->targetedButtons.modify([&](auto& list) { list.push_back(*button); });
-            }
+    interceptor_.startDetection(
+        [loop, lifetime](platform::EventType type, std::int64_t number, platform::Point location) {
+            loop->post([lifetime, type, number, location] {
+                const auto alive = lifetime.lock();
+                if (alive && alive->owner) alive->owner->handlePress(type, number, location);
+            });
         });
-    });
+}
+
+void ButtonRecording::handlePress(platform::EventType type, std::int64_t buttonNumber,
+                                  platform::Point location) {
+    refreshStopLabelFrame();
+    const auto button = recordedButton(appState_.targetedButtons.get(), type, buttonNumber,
+                                       location, appState_.stopRecordingButtonFrame.get());
+    if (button) appState_.targetedButtons.modify([&](auto& list) { list.push_back(*button); });
 }
 
 // Where the stop label is now, not where it was when last laid out: the window may have moved

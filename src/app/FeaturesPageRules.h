@@ -72,6 +72,7 @@ public:
     void toggle();
 
 private:
+    void handlePress(platform::EventType type, std::int64_t buttonNumber, platform::Point location);
     void refreshStopLabelFrame();
 
     struct Lifetime {
