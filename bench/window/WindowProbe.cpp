@@ -34,6 +34,7 @@
 #include "devices/MouseDeviceManager.h"
 #include "platform/SystemClock.h"
 #include "platform/linux/ReleaseFeedUpdater.h"
+#include "state/AppState.h"
 #include "ui/ContentView.h"
 #include "ui/DevicesPage.h"
 #include "ui/SymbolImages.h"
@@ -180,6 +181,24 @@ int main(int argc, char** argv) {
                             folder + "/page-" + std::string(rawValue(section)) + ".png",
                             window.grab().toImage());
                     }
+                    // The Features page once more with every card open, a custom preset on each
+                    // slider and two recorded buttons.
+                    AppState& state = app.appState();
+                    state.fixDoubleClicksEnabled.set(true);
+                    state.targetedButtons.set({TargetButton{1, 0, 200}, TargetButton{25, 3, 350}});
+                    state.cmdScrollZoomEnabled.set(true);
+                    state.cmdScrollZoomSpeed.set(CmdScrollZoomSpeed::custom);
+                    state.smoothScrollEnabled.set(true);
+                    state.smoothScrollSpeed.set(SmoothScrollSpeed::custom);
+                    state.shiftHorizontalScrollEnabled.set(true);
+                    content->model().selectedSection.set(MainSection::features);
+                    QCoreApplication::sendPostedEvents();
+                    auto* page = content->page(MainSection::features);
+                    const QSize pageSize = page->size();
+                    page->resize(pageSize.width(), 1800);  // the whole column, unscrolled
+                    QCoreApplication::sendPostedEvents();
+                    all.emplace_back(folder + "/page-features-on.png", page->grab().toImage());
+                    page->resize(pageSize);
                 }
                 for (const auto& [file, image] : all) {
                     if (!image.save(QString::fromStdString(file), "PNG")) {
@@ -228,6 +247,6 @@ int main(int argc, char** argv) {
             windowed.stop();
         });
     });
-    const int loopStatus = windowed.run(app, nullptr);
+    const int loopStatus = windowed.run(app, program.interceptor, nullptr);
     return status != 0 ? status : loopStatus;
 }

@@ -83,7 +83,7 @@ int runWindowed(int argc, char** argv, platform::linux::StopSignals& stopSignals
             std::lock_guard guard(stopping);
             if (running) running->stop();
         });
-        status = windowed.run(app, &channel);
+        status = windowed.run(app, program.interceptor, &channel);
         {
             std::lock_guard guard(stopping);
             running = nullptr;

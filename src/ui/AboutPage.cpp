@@ -15,16 +15,6 @@
 
 namespace clikora::ui {
 
-namespace {
-QFrame* indentedDivider(QWidget* parent) {
-    auto* holder = new QFrame(parent);
-    auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(38, 0, 0, 0);
-    layout->addWidget(divider(holder));
-    return holder;
-}
-}  // namespace
-
 AboutPage::AboutPage(AboutPageDependencies dependencies, QWidget* parent)
     : SettingsPage(20, parent), dependencies_(std::move(dependencies)) {
     setObjectName(QStringLiteral("aboutPage"));
@@ -63,7 +53,7 @@ AboutPage::AboutPage(AboutPageDependencies dependencies, QWidget* parent)
         connect(row, &QAbstractButton::clicked, this,
                 [this, url = link.url] { dependencies_.urlOpener.open(url); });
         links->contentLayout()->addWidget(row);
-        links->contentLayout()->addWidget(indentedDivider(links));
+        links->contentLayout()->addWidget(insetDivider(QMargins(38, 0, 0, 0), links));
     }
 
     auto* updateTexts = new QWidget;

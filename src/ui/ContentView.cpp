@@ -158,8 +158,7 @@ QWidget* ContentView::makePage(const PageFactory& factory, MainSection section) 
     return page;
 }
 
-// Pages that arrive later are shown as their title, and the Features page with its header's
-// profile menu and the permission banner that sits below its header.
+// A page without its own view is shown as its title.
 QWidget* ContentView::makePlaceholderPage(MainSection section) {
     auto* page = new SettingsPage(pageSpacing);
     page->setObjectName("page_" + toQString(rawValue(section)));
@@ -167,10 +166,6 @@ QWidget* ContentView::makePlaceholderPage(MainSection section) {
     header->findChild<QLabel*>(QStringLiteral("pageTitle"))
         ->setObjectName("pageTitle_" + toQString(rawValue(section)));
     page->column()->addWidget(header);
-    if (section == MainSection::features) {
-        header->addAction(profileHeaderActions(header));
-        page->column()->addWidget(permissionBanner(page));
-    }
     page->column()->addStretch(1);
     return page;
 }

@@ -96,6 +96,8 @@ public:
     // Shows `sheet` modal to this window and takes it; it is deleted once closed. Its default
     // button answers Return and Escape cancels it, as dialogs do.
     void presentSheet(QDialog* sheet);
+    // The Features page header's menu of profiles; its last item opens the profile manager.
+    QWidget* profileHeaderActions(QWidget* parent);
     // The help alert of the Click debounce card.
     void showFixHelp();
     // A window-modal alert with one "OK" button, which Return and Escape both press; `message`
@@ -114,8 +116,6 @@ protected:
 private:
     QWidget* makePage(const PageFactory& factory, MainSection section);
     QWidget* makePlaceholderPage(MainSection section);
-    // The Features page header's menu of profiles; its last item opens the profile manager.
-    QWidget* profileHeaderActions(QWidget* parent);
     void openProfileManager();
     void showUpdateError(const std::optional<std::string>& error);
 

@@ -9,6 +9,7 @@
 
 class QFrame;
 class QLabel;
+class QMargins;
 class QWidget;
 
 namespace clikora::ui {
@@ -28,6 +29,8 @@ void setForeground(QWidget* widget, const QColor& color);
 // A label that shows outside text verbatim: no rich text, no mnemonics.
 // A thin horizontal line between rows.
 QFrame* divider(QWidget* parent);
+// A divider inset by `margins` within a holder of its own.
+QWidget* insetDivider(const QMargins& margins, QWidget* parent);
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
 QString toQString(std::string_view text);

@@ -19,6 +19,7 @@
 #include "ui/AppIconView.h"
 #include "ui/ContentView.h"
 #include "ui/DevicesPage.h"
+#include "ui/FeaturesPage.h"
 #include "ui/GeneralPage.h"
 #include "ui/MainWindowView.h"
 #include "ui/PermissionBanner.h"
@@ -64,7 +65,8 @@ void WindowedProgram::stop() {
     parts_->mainLoop.stop();
 }
 
-int WindowedProgram::run(VornellApp& app, platform::linux::InstanceChannel* channel) {
+int WindowedProgram::run(VornellApp& app, InputInterception& interceptor,
+                         platform::linux::InstanceChannel* channel) {
     app.setUpOwnedObjects();
 
     MainWindowView window(parts_->mainLoop,
@@ -90,6 +92,11 @@ int WindowedProgram::run(VornellApp& app, platform::linux::InstanceChannel* chan
     platform::linux::SpawnProgramLauncher launcher;
     platform::linux::XdgUrlOpener urlOpener(launcher);
     ContentView::Pages pages;
+    pages.features = [&app, &interceptor, &urlOpener, this](ContentView& view) {
+        return new FeaturesPage(
+            FeaturesPageDependencies{app.appState(), interceptor, parts_->mainLoop, urlOpener},
+            view);
+    };
     pages.general = [&app](ContentView& view) {
         return new GeneralPage(app.appState(), view.permissionBanner(nullptr));
     };

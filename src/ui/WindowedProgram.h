@@ -15,6 +15,7 @@ class InstanceChannel;
 
 namespace clikora {
 class ApplicationAppearance;
+class InputInterception;
 class VornellApp;
 class WindowApplication;
 }  // namespace clikora
@@ -36,8 +37,10 @@ public:
 
     // Sets up the owned objects, puts the main window on screen, tells the delegate that
     // launching finished, listens on `channel` (when given) for later starts, and runs until
-    // stop(). The delegate hears of the end before this returns the loop's status.
-    int run(VornellApp& app, platform::linux::InstanceChannel* channel);
+    // stop(). The delegate hears of the end before this returns the loop's status. Button
+    // recording on the Features page goes to `interceptor`.
+    int run(VornellApp& app, InputInterception& interceptor,
+            platform::linux::InstanceChannel* channel);
     // Ends run(); callable from any thread.
     void stop();
 

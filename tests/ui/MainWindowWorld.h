@@ -14,6 +14,7 @@
 #include "fakes/RecordingInterceptor.h"
 #include "fakes/RecordingUserDefaults.h"
 #include "platform/Console.h"
+#include "platform/UrlOpener.h"
 #include "platform/sim/MemoryBundle.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimHidBus.h"
@@ -21,6 +22,7 @@
 #include "platform/sim/VirtualClock.h"
 #include "state/AppState.h"
 #include "ui/ContentView.h"
+#include "ui/FeaturesPage.h"
 #include "ui/QtRunLoop.h"
 
 namespace clikora::testing {
@@ -28,6 +30,14 @@ namespace clikora::testing {
 // The update controller's published version, which the sidebar follows.
 struct VersionStore : ObservableStore {
     Property<std::optional<std::string>> availableVersion{*this, std::nullopt};
+};
+
+struct RecordingUrlOpener final : platform::UrlOpener {
+    bool open(std::string_view url) override {
+        opened.emplace_back(url);
+        return true;
+    }
+    std::vector<std::string> opened;
 };
 
 // The real settings and device stores on simulated services, Qt's loop as the main loop, and
@@ -44,6 +54,7 @@ struct MainWindowWorld {
     platform::sim::MemoryBundle bundle;
     platform::sim::SimHidBus bus{loop, clock};
     VersionStore updates;
+    RecordingUrlOpener opener;
     std::unique_ptr<AppState> appState;
     std::unique_ptr<MouseDeviceManager> devices;
     std::vector<QWidget*> reportedWindows;
@@ -66,6 +77,16 @@ struct MainWindowWorld {
         clock.settle();
     }
 
+    // The pages the program builds itself; others are placeholders unless a test gives them.
+    ui::ContentView::Pages withOwnPages(ui::ContentView::Pages pages) {
+        if (!pages.features) {
+            pages.features = [this](ui::ContentView& view) {
+                return new ui::FeaturesPage({*appState, interceptor, loop, opener}, view);
+            };
+        }
+        return pages;
+    }
+
     // The window is made but not shown.
     ui::ContentView& makeWindow(const ui::ContentView::Pages& pages = {}) {
         if (!appState) makeStores();
@@ -81,7 +102,7 @@ struct MainWindowWorld {
                                         {},
                                         [this](QWidget& host) { reportedWindows.push_back(&host); },
                                         [this] { ++showSidebarCalls; }},
-            pages);
+            withOwnPages(pages));
         window->setCentralWidget(view);
         return *view;
     }
