@@ -184,7 +184,14 @@ void VirtualClock::settle() {
         for (auto* participant : owned) ranSomething = participant->drain() || ranSomething;
         if (ranSomething) continue;
         const Settledness state = settledness();
-        if (state == Settledness::settled) return;
+        if (state == Settledness::settled) {
+            // The participants are looked at one after another: work may have moved from one
+            // not yet looked at to one already passed (a queue posting to this thread's loop
+            // and going idle). Every post changes the generation before its poster can idle.
+            std::lock_guard guard(settleMutex_);
+            if (settleGeneration_ == generation) return;
+            continue;
+        }
         std::unique_lock lock(settleMutex_);
         // A guard against a test that waits on a queue which waits on the test: fail loudly
         // rather than hang the suite.
