@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "devices/MenuBarDeviceInfoField.h"
+#include "support/Algorithms.h"
 #include "support/Text.h"
 
 namespace clikora::devicespage {
@@ -15,10 +16,6 @@ constexpr std::string_view notReported = "Not reported";
 
 std::string withSuffix(std::int64_t value, std::string_view suffix) {
     return std::to_string(value) + std::string(suffix);
-}
-
-bool contains(const std::vector<std::int64_t>& values, std::int64_t value) {
-    return std::find(values.begin(), values.end(), value) != values.end();
 }
 
 }  // namespace

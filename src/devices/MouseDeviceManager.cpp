@@ -18,10 +18,6 @@ bool hasAttachment(const std::optional<std::string>& driverID, MouseDriverAttach
     return driverID && MouseDeviceDriverFactory::attachment(*driverID) == kind;
 }
 
-bool contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
-
 }  // namespace
 
 MouseDeviceManager::MouseDeviceManager(MouseDeviceManagerDependencies dependencies)
@@ -246,11 +242,11 @@ std::optional<MouseDevice> MouseDeviceManager::makeDevice(
     const auto rawTransport = stringProperty(device, "Transport");
     const auto name = asciiLowercased(productName);
     const auto transport = asciiLowercased(rawTransport.value_or(""));
-    if (boolProperty(device, "Built-In") || contains(name, "trackpad") ||
-        contains(name, "internal") || transport == "fifo" || transport == "spi") {
+    if (boolProperty(device, "Built-In") || containsText(name, "trackpad") ||
+        containsText(name, "internal") || transport == "fifo" || transport == "spi") {
         return std::nullopt;
     }
-    if (contains(name, "keyboard") && !contains(name, "mouse")) return std::nullopt;
+    if (containsText(name, "keyboard") && !containsText(name, "mouse")) return std::nullopt;
 
     MouseDevice result;
     result.vendorID = intProperty(device, "VendorID");

@@ -21,10 +21,6 @@ std::optional<std::int64_t> integerOf(const std::optional<platform::PropertyValu
     return std::nullopt;
 }
 
-bool contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
-
 }  // namespace
 
 std::optional<std::int64_t> MouseDeviceManager::intProperty(const platform::HidDevice& device,
@@ -78,7 +74,7 @@ MouseConnectionType MouseDeviceManager::connectionType(
     const std::optional<std::string>& rawTransport, std::string_view productName,
     const MouseDeviceDriver* driver) {
     const auto transport = asciiLowercased(rawTransport.value_or(""));
-    if (contains(transport, "bluetooth") || contains(transport, "ble")) {
+    if (containsText(transport, "bluetooth") || containsText(transport, "ble")) {
         return MouseConnectionType::bluetooth;
     }
     if (driver) {
@@ -86,9 +82,9 @@ MouseConnectionType MouseDeviceManager::connectionType(
     }
     const auto name = asciiLowercased(productName);
     for (std::string_view hint : {"receiver", "dongle", "wireless", "2.4"}) {
-        if (contains(name, hint)) return MouseConnectionType::wirelessReceiver;
+        if (containsText(name, hint)) return MouseConnectionType::wirelessReceiver;
     }
-    if (contains(transport, "usb")) return MouseConnectionType::usb;
+    if (containsText(transport, "usb")) return MouseConnectionType::usb;
     return MouseConnectionType::unknown;
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "devices/MouseDeviceManager.h"
+#include "support/Algorithms.h"
 
 namespace clikora {
 
@@ -25,10 +26,6 @@ constexpr double kRefreshAfterPollingRate = 0.15;
 constexpr const char* kWritesNotAllowed = "writes_not_allowed";
 constexpr const char* kUnsupportedValue = "unsupported_value";
 constexpr const char* kDeviceRejected = "device_rejected";
-
-bool contains(const std::vector<std::int64_t>& list, std::int64_t value) {
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
 
 // A refusal of a listed mouse: its text for the window and its reason for analytics.
 void refuse(MouseDeviceManager& manager, std::string_view text, const std::string& setting,

@@ -10,6 +10,11 @@ namespace clikora {
 // of UTF-8 text.
 std::string trimmed(std::string_view text);
 
+// Whether `part` occurs in `text`.
+inline bool containsText(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
 // ASCII letters changed case; every other byte kept.
 std::string asciiLowercased(std::string_view text);
 std::string asciiUppercased(std::string_view text);

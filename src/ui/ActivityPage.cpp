@@ -23,9 +23,8 @@ QFont monospaced(QFont font) {
     return font;
 }
 
-QLabel* symbolLabel(std::string_view name, int size, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    setSymbol(label, name, size);
+QLabel* tintedSymbolLabel(std::string_view name, int size, const QColor& color, QWidget* parent) {
+    QLabel* label = symbolLabel(name, size, parent);
     setForeground(label, color);
     return label;
 }
@@ -40,7 +39,7 @@ QFrame* metricCard(const QString& title, const QString& value, std::string_view 
     auto* stack = new QVBoxLayout(tile);
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(10);
-    stack->addWidget(symbolLabel(icon, 18, color, tile));
+    stack->addWidget(tintedSymbolLabel(icon, 18, color, tile));
     auto* number = plainLabel(value, systemFont(26, QFont::DemiBold), tile);
     number->setObjectName(QStringLiteral("value"));
     stack->addWidget(number);
@@ -108,7 +107,7 @@ QWidget* ActivityPage::emptyCard() {
     stack->setAlignment(Qt::AlignCenter);
     QColor faint = secondaryColor(this);
     faint.setAlphaF(faint.alphaF() * 0.45f);
-    stack->addWidget(symbolLabel("cursorarrow.click.badge.clock", 32, faint, card), 0,
+    stack->addWidget(tintedSymbolLabel("cursorarrow.click.badge.clock", 32, faint, card), 0,
                      Qt::AlignHCenter);
     stack->addWidget(
         plainLabel(QStringLiteral("No activity for Click debounce yet"), headlineFont(), card), 0,
@@ -157,7 +156,7 @@ QWidget* ActivityPage::statisticsCard(const std::vector<MouseActivityButton>& bu
             auto* layout = new QHBoxLayout(line);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(10);
-            auto* symbol = symbolLabel(row.icon, 14, tintColor(row.tint, this), line);
+            auto* symbol = tintedSymbolLabel(row.icon, 14, tintColor(row.tint, this), line);
             symbol->setFixedWidth(22);
             layout->addWidget(symbol);
             auto* title = plainLabel(toQString(row.title), subheadlineFont(), line);
@@ -197,8 +196,8 @@ QWidget* ActivityPage::logCard(const std::vector<MouseActivityButton>& buttons) 
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(12, 10, 12, 10);
         layout->setSpacing(12);
-        auto* symbol = symbolLabel(iconName(entry.kind), 14,
-                                   tintColor(activity::logTint(entry.kind), this), row);
+        auto* symbol = tintedSymbolLabel(iconName(entry.kind), 14,
+                                         tintColor(activity::logTint(entry.kind), this), row);
         symbol->setObjectName(QStringLiteral("kindSymbol"));
         symbol->setFixedWidth(22);
         layout->addWidget(symbol);

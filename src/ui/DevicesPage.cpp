@@ -56,12 +56,6 @@ QWidget* hbox(QWidget* parent, int spacing, QHBoxLayout** layout) {
     return widget;
 }
 
-QLabel* symbolLabel(std::string_view name, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    setSymbol(label, name, size);
-    return label;
-}
-
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent) {
     QLabel* label = plainLabel(text, font, parent);
     setForeground(label, secondaryColor(label));

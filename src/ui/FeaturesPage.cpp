@@ -43,12 +43,6 @@ QString name(std::string_view prefix, std::string_view suffix) {
     return toQString(prefix) + toQString(suffix);
 }
 
-QLabel* symbolLabel(std::string_view symbol, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    setSymbol(label, symbol, size);
-    return label;
-}
-
 // One card's frame: the header row with its switch, and the settings below it that show
 // while the feature is on.
 struct CardFrame {

@@ -87,10 +87,6 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     return label;
 }
 
-QString toQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString actionText(std::string_view text) {
     return toQString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }

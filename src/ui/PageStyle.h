@@ -12,6 +12,8 @@ class QLabel;
 class QMargins;
 class QWidget;
 
+#include "ui/PlainText.h"
+
 namespace clikora::ui {
 
 // The window's text styles, in the sizes of the platform the pages were drawn for.
@@ -33,7 +35,6 @@ QFrame* divider(QWidget* parent);
 QWidget* insetDivider(const QMargins& margins, QWidget* parent);
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
-QString toQString(std::string_view text);
 // An action or button text: `&` doubled, so a name never turns into a shortcut.
 QString actionText(std::string_view text);
 

@@ -33,7 +33,7 @@ QLabel* plainLabel(const QString& objectName, QWidget* parent) {
 }
 
 // Sizes in points of the layout, which are Qt's device-independent pixels.
-QFont systemFont(int points, QFont::Weight weight) {
+QFont menuFont(int points, QFont::Weight weight) {
     QFont font = QApplication::font();
     font.setPixelSize(points);
     font.setWeight(weight);
@@ -68,13 +68,13 @@ public:
         }
         if (view.showsName) {
             auto* name = plainLabel("deviceRowName", this);
-            name->setFont(systemFont(13, QFont::Medium));
+            name->setFont(menuFont(13, QFont::Medium));
             const int room = width() - 2 * kRowPadding;
             name->setText(name->fontMetrics().elidedText(text(view.name), Qt::ElideRight, room));
             name->setToolTip(QString());
             column_->addWidget(name);
         }
-        const QFont small = systemFont(11, QFont::Normal);
+        const QFont small = menuFont(11, QFont::Normal);
         const QColor secondary = palette().color(QPalette::PlaceholderText);
         auto secondaryLabel = [&](const QString& objectName, const QString& value) {
             auto* label = plainLabel(objectName, this);
@@ -182,7 +182,7 @@ public:
         layout->setContentsMargins(kRowPadding, 4, kRowPadding, 4);
         layout->setSpacing(12);
         auto* title = plainLabel("featureToggleTitle", this);
-        title->setFont(systemFont(13, QFont::Normal));
+        title->setFont(menuFont(13, QFont::Normal));
         title->setText(text(toggle_->title()));
         layout->addWidget(title);
         layout->addStretch();

@@ -37,4 +37,10 @@ void setSymbol(QLabel* label, std::string_view name, int size) {
     }
 }
 
+QLabel* symbolLabel(std::string_view name, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    setSymbol(label, name, size);
+    return label;
+}
+
 }  // namespace clikora::ui

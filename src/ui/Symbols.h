@@ -5,6 +5,7 @@
 #include <string_view>
 
 class QLabel;
+class QWidget;
 
 namespace clikora::ui {
 
@@ -20,5 +21,8 @@ std::string profileIconSymbol(std::string_view iconName);
 // Shows a symbol on a label at `size` points; the label's "symbolName" property names it either
 // way, for tests and accessibility.
 void setSymbol(QLabel* label, std::string_view name, int size);
+
+// A new label showing a symbol, as `setSymbol` does.
+QLabel* symbolLabel(std::string_view name, int size, QWidget* parent);
 
 }  // namespace clikora::ui

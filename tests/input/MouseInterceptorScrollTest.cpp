@@ -16,7 +16,7 @@ using platform::EventType;
 using testing::InterceptorWorld;
 
 constexpr std::uint64_t kShift = MouseInterceptor::shiftFlag;
-constexpr std::uint64_t kCommand = MouseInterceptor::commandFlag;
+constexpr std::uint64_t kCommandFlag = MouseInterceptor::commandFlag;
 constexpr std::uint64_t kCapsLock = 0x10000;
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -119,7 +119,7 @@ TEST(MouseInterceptorScrollTest, EventsThatAreNotConverted) {
         Event event;
     };
     const std::vector<Case> cases = {
-        {"Shift and Command", scroll(10, 0, 1, kShift | kCommand)},
+        {"Shift and Command", scroll(10, 0, 1, kShift | kCommandFlag)},
         {"no modifier", scroll(10, 0, 1, 0)},
         {"a purely horizontal scroll", sideways},
         {"a trackpad scroll", trackpad},

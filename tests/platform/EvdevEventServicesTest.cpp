@@ -16,7 +16,7 @@ namespace {
 
 using testing::ScriptedEvdevKernel;
 
-constexpr RawEvent kSyn{EV_SYN, SYN_REPORT, 0};
+constexpr RawEvent kSynReport{EV_SYN, SYN_REPORT, 0};
 const std::string kMouse = "/dev/input/event5";
 const std::string kSecondMouse = "/dev/input/event9";
 const std::string kKeyboard = "/dev/input/event2";
@@ -87,7 +87,7 @@ protected:
     }
 
     void click(const std::string& node, std::uint16_t code) {
-        kernel->send(node, {{EV_KEY, code, 1}, kSyn, {EV_KEY, code, 0}, kSyn});
+        kernel->send(node, {{EV_KEY, code, 1}, kSynReport, {EV_KEY, code, 0}, kSynReport});
         settle();
     }
 
@@ -119,8 +119,8 @@ TEST_F(EvdevEventServicesTest, GrabsWhileAnEnabledFilterTapWantsButtons) {
     click(kMouse, BTN_LEFT);
     EXPECT_EQ(probe.seen,
               (std::vector<EventType>{EventType::leftMouseDown, EventType::leftMouseUp}));
-    EXPECT_EQ(output(),
-              (std::vector<RawEvent>{{EV_KEY, BTN_LEFT, 1}, kSyn, {EV_KEY, BTN_LEFT, 0}, kSyn}));
+    EXPECT_EQ(output(), (std::vector<RawEvent>{
+                            {EV_KEY, BTN_LEFT, 1}, kSynReport, {EV_KEY, BTN_LEFT, 0}, kSynReport}));
 
     probe.tap->disable();
     settle();
@@ -192,19 +192,19 @@ TEST_F(EvdevEventServicesTest, ListenOnlyTapsReadWithoutGrabbingAndNothingGoesOu
 
 TEST_F(EvdevEventServicesTest, EndingTheGrabReleasesWhatTheVirtualDeviceHolds) {
     Probe& probe = install();
-    kernel->send(kMouse, {{EV_KEY, BTN_SIDE, 1}, kSyn});
+    kernel->send(kMouse, {{EV_KEY, BTN_SIDE, 1}, kSynReport});
     settle();
-    EXPECT_EQ(output(), (std::vector<RawEvent>{{EV_KEY, BTN_SIDE, 1}, kSyn}));
+    EXPECT_EQ(output(), (std::vector<RawEvent>{{EV_KEY, BTN_SIDE, 1}, kSynReport}));
     probe.tap->disable();
     settle();
-    EXPECT_EQ(output(),
-              (std::vector<RawEvent>{{EV_KEY, BTN_SIDE, 1}, kSyn, {EV_KEY, BTN_SIDE, 0}, kSyn}));
+    EXPECT_EQ(output(), (std::vector<RawEvent>{
+                            {EV_KEY, BTN_SIDE, 1}, kSynReport, {EV_KEY, BTN_SIDE, 0}, kSynReport}));
     EXPECT_FALSE(grabbed(kMouse));
 }
 
 TEST_F(EvdevEventServicesTest, DestructionReleasesEveryGrabAndHeldButton) {
     install();
-    kernel->send(kMouse, {{EV_KEY, BTN_LEFT, 1}, kSyn});
+    kernel->send(kMouse, {{EV_KEY, BTN_LEFT, 1}, kSynReport});
     settle();
     services.reset();
     std::lock_guard guard(shared->mutex);
@@ -212,7 +212,8 @@ TEST_F(EvdevEventServicesTest, DestructionReleasesEveryGrabAndHeldButton) {
     EXPECT_EQ(shared->nodes.at(kMouse).openCount, 0);
     EXPECT_FALSE(shared->uinputExists);
     EXPECT_EQ(shared->output,
-              (std::vector<RawEvent>{{EV_KEY, BTN_LEFT, 1}, kSyn, {EV_KEY, BTN_LEFT, 0}, kSyn}));
+              (std::vector<RawEvent>{
+                  {EV_KEY, BTN_LEFT, 1}, kSynReport, {EV_KEY, BTN_LEFT, 0}, kSynReport}));
 }
 
 TEST_F(EvdevEventServicesTest, AMousePluggedInDuringAGrabIsGrabbedAndRead) {
@@ -232,14 +233,14 @@ TEST_F(EvdevEventServicesTest, AMousePluggedInDuringAGrabIsGrabbedAndRead) {
 
 TEST_F(EvdevEventServicesTest, AMouseUnpluggedWhileAButtonIsHeldGetsItsRelease) {
     Probe& probe = install();
-    kernel->send(kMouse, {{EV_KEY, BTN_LEFT, 1}, kSyn});
+    kernel->send(kMouse, {{EV_KEY, BTN_LEFT, 1}, kSynReport});
     settle();
     kernel->unplug(kMouse);
     settle();
     EXPECT_EQ(probe.seen,
               (std::vector<EventType>{EventType::leftMouseDown, EventType::leftMouseUp}));
-    EXPECT_EQ(output(),
-              (std::vector<RawEvent>{{EV_KEY, BTN_LEFT, 1}, kSyn, {EV_KEY, BTN_LEFT, 0}, kSyn}));
+    EXPECT_EQ(output(), (std::vector<RawEvent>{
+                            {EV_KEY, BTN_LEFT, 1}, kSynReport, {EV_KEY, BTN_LEFT, 0}, kSynReport}));
     EXPECT_EQ(kernel->openCount(kMouse), 0);
 }
 
@@ -266,11 +267,11 @@ TEST_F(EvdevEventServicesTest, OwnVirtualDeviceTouchpadsTabletsAndAbsolutePointe
 
 TEST_F(EvdevEventServicesTest, AMouseWithAButtonHeldIsGrabbedOnceItIsReleased) {
     // Pressed before any tap wants it: the system saw the press.
-    kernel->send(kMouse, {{EV_KEY, BTN_LEFT, 1}, kSyn});
+    kernel->send(kMouse, {{EV_KEY, BTN_LEFT, 1}, kSynReport});
     install(TapOptions::listenOnly, ~EventMask{0});
     Probe& probe = install();
     EXPECT_FALSE(grabbed(kMouse));
-    kernel->send(kMouse, {{EV_KEY, BTN_LEFT, 0}, kSyn});
+    kernel->send(kMouse, {{EV_KEY, BTN_LEFT, 0}, kSynReport});
     settle();
     EXPECT_TRUE(grabbed(kMouse));
     EXPECT_TRUE(probe.seen.empty());
@@ -287,10 +288,10 @@ DeviceCapabilities mouseWithAKey() {
 TEST_F(EvdevEventServicesTest, AMouseWithAKeyHeldIsGrabbedOnceItIsReleased) {
     kernel->plug(mouseInfo(kSecondMouse, "Keyed Mouse"), mouseWithAKey(), true);
     settle();
-    kernel->send(kSecondMouse, {{EV_KEY, KEY_VOLUMEUP, 1}, kSyn});
+    kernel->send(kSecondMouse, {{EV_KEY, KEY_VOLUMEUP, 1}, kSynReport});
     install();
     EXPECT_FALSE(grabbed(kSecondMouse));
-    kernel->send(kSecondMouse, {{EV_KEY, KEY_VOLUMEUP, 0}, kSyn});
+    kernel->send(kSecondMouse, {{EV_KEY, KEY_VOLUMEUP, 0}, kSynReport});
     settle();
     EXPECT_TRUE(grabbed(kSecondMouse));
     EXPECT_TRUE(output().empty());
@@ -301,12 +302,13 @@ TEST_F(EvdevEventServicesTest, AMouseUnpluggedWhileAKeyIsHeldGetsItsRelease) {
     kernel->plug(mouseInfo(kSecondMouse, "Keyed Mouse"), mouseWithAKey(), true);
     settle();
     ASSERT_TRUE(grabbed(kSecondMouse));
-    kernel->send(kSecondMouse, {{EV_KEY, KEY_VOLUMEUP, 1}, kSyn});
+    kernel->send(kSecondMouse, {{EV_KEY, KEY_VOLUMEUP, 1}, kSynReport});
     settle();
     kernel->unplug(kSecondMouse);
     settle();
-    EXPECT_EQ(output(), (std::vector<RawEvent>{
-                            {EV_KEY, KEY_VOLUMEUP, 1}, kSyn, {EV_KEY, KEY_VOLUMEUP, 0}, kSyn}));
+    EXPECT_EQ(output(),
+              (std::vector<RawEvent>{
+                  {EV_KEY, KEY_VOLUMEUP, 1}, kSynReport, {EV_KEY, KEY_VOLUMEUP, 0}, kSynReport}));
 }
 
 TEST_F(EvdevEventServicesTest, ScrollEventsCarryTheKeyboardsModifiers) {
@@ -327,18 +329,18 @@ TEST_F(EvdevEventServicesTest, ScrollEventsCarryTheKeyboardsModifiers) {
 
     kernel->setKeysDown(kKeyboard, {KEY_LEFTMETA, KEY_RIGHTALT});
     EXPECT_EQ(services->combinedSessionFlags(), eventFlag::command | eventFlag::option);
-    kernel->send(kMouse, {{EV_REL, REL_WHEEL_HI_RES, 120}, {EV_REL, REL_WHEEL, 1}, kSyn});
+    kernel->send(kMouse, {{EV_REL, REL_WHEEL_HI_RES, 120}, {EV_REL, REL_WHEEL, 1}, kSynReport});
     settle();
     kernel->setKeysDown(kKeyboard, {});
-    kernel->send(kMouse, {{EV_REL, REL_WHEEL_HI_RES, -120}, {EV_REL, REL_WHEEL, -1}, kSyn});
+    kernel->send(kMouse, {{EV_REL, REL_WHEEL_HI_RES, -120}, {EV_REL, REL_WHEEL, -1}, kSynReport});
     settle();
     EXPECT_EQ(flags, (std::vector<std::uint64_t>{eventFlag::command | eventFlag::option, 0}));
     EXPECT_EQ(output(), (std::vector<RawEvent>{{EV_REL, REL_WHEEL_HI_RES, 120},
                                                {EV_REL, REL_WHEEL, 1},
-                                               kSyn,
+                                               kSynReport,
                                                {EV_REL, REL_WHEEL_HI_RES, -120},
                                                {EV_REL, REL_WHEEL, -1},
-                                               kSyn}));
+                                               kSynReport}));
     EXPECT_FALSE(services->frontmostApplicationBundleIdentifier());
 }
 

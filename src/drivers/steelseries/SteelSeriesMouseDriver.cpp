@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "support/Algorithms.h"
+
 namespace clikora {
 
 namespace {
@@ -44,10 +46,6 @@ std::optional<std::int64_t> dpiStepOf(const MouseDriverConfiguration& configurat
     if (configuration.dpiStep) return configuration.dpiStep;
     if (configuration.dpiOptions) return std::nullopt;
     return SteelSeriesMouseDriver::kDefaultDPIStep;
-}
-
-bool contains(const std::vector<std::int64_t>& list, std::int64_t value) {
-    return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 }  // namespace

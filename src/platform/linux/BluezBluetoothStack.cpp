@@ -6,6 +6,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/linux/BluezBus.h"
 #include "platform/linux/BluezObjectTree.h"
+#include "support/Algorithms.h"
 
 namespace clikora::platform::linux {
 
@@ -63,10 +64,6 @@ std::string batteryServicePath(const std::string& device) {
 }
 std::string batteryLevelPath(const std::string& device) {
     return device + "#battery/level";
-}
-
-bool contains(const std::vector<BluetoothUUID>& list, const BluetoothUUID& uuid) {
-    return std::find(list.begin(), list.end(), uuid) != list.end();
 }
 
 // Empty `wanted` asks for everything.

@@ -7,8 +7,6 @@ namespace clikora::platform::sim {
 namespace {
 
 // The firmware's own view of the wire: offsets of a long report as it receives it.
-constexpr std::uint8_t kLongID = 0x11;
-constexpr std::size_t kLongLength = 20;
 constexpr std::size_t kAtIndex = 1;
 constexpr std::size_t kAtFeature = 2;
 constexpr std::size_t kAtFunction = 3;
@@ -33,12 +31,12 @@ std::int64_t be16(const Bytes& b, std::size_t at) {
 // A long report to the host, without its id byte as the platform delivers it.
 SimInputReport longReport(std::uint8_t index, std::uint8_t b2, std::uint8_t b3,
                           const Bytes& payload) {
-    Bytes bytes(kLongLength - 1, 0);
+    Bytes bytes(kHidppLongLength - 1, 0);
     bytes[0] = index;
     bytes[1] = b2;
     bytes[2] = b3;
     std::copy_n(payload.begin(), std::min(payload.size(), kParams), bytes.begin() + 3);
-    return {kLongID, std::move(bytes)};
+    return {kHidppLongID, std::move(bytes)};
 }
 
 }  // namespace
@@ -60,7 +58,7 @@ std::uint8_t SimHidppMouse::indexOf(std::uint16_t feature) const {
 }
 
 std::optional<SimInputReport> SimHidppMouse::answer(const Bytes& frame) {
-    if (frame.size() < kLongLength || frame[0] != kLongID) return std::nullopt;
+    if (frame.size() < kHidppLongLength || frame[0] != kHidppLongID) return std::nullopt;
     const std::uint8_t index = frame[kAtIndex];
     const std::uint8_t featureIndex = frame[kAtFeature];
     const std::uint8_t functionByte = frame[kAtFunction];
@@ -422,7 +420,7 @@ int SimHidppMouse::requestCount(std::uint16_t feature) const {
 }
 
 std::vector<SimInputReport> SimHidppMouse::noiseAround(const Bytes& frame) {
-    if (frame.size() < kLongLength) return {};
+    if (frame.size() < kHidppLongLength) return {};
     const std::uint8_t index = frame[kAtIndex];
     const std::uint8_t featureIndex = frame[kAtFeature];
     const std::uint8_t functionByte = frame[kAtFunction];
@@ -455,8 +453,9 @@ void SimHidppDirectModel::setNoise(bool noisy) {
 HidStatus SimHidppDirectModel::reportWritten(HidReportType type, std::uint32_t reportID,
                                              const Bytes& report,
                                              std::vector<SimInputReport>& replies) {
-    if (type != HidReportType::output || reportID != kLongID) return HidStatus::success;
-    if (report.size() < kLongLength || report[kAtIndex] != kDirectIndex) return HidStatus::success;
+    if (type != HidReportType::output || reportID != kHidppLongID) return HidStatus::success;
+    if (report.size() < kHidppLongLength || report[kAtIndex] != kDirectIndex)
+        return HidStatus::success;
     bool noisy;
     {
         std::lock_guard lock(mutex_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,6 +13,11 @@
 #include "platform/sim/HidProtocolModel.h"
 
 namespace clikora::platform::sim {
+
+// HID++ report ids and the long report's length, as both simulated ends frame them.
+inline constexpr std::uint8_t kHidppShortID = 0x10;
+inline constexpr std::uint8_t kHidppLongID = 0x11;
+inline constexpr std::size_t kHidppLongLength = 20;
 
 // One step of a mouse's resolution table: a single value when `step` is 0, else every value
 // from `first` to `last` in steps of `step`.

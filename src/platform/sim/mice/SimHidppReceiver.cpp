@@ -4,15 +4,12 @@ namespace clikora::platform::sim {
 
 namespace {
 
-constexpr std::uint8_t kShortID = 0x10;
-constexpr std::uint8_t kLongID = 0x11;
-constexpr std::size_t kLongLength = 20;
 constexpr std::uint8_t kErrorSubID = 0x8F;
 
 // A HID++ 1.0 error: the sub id and address of the request, then the code; a short report
 // without its id byte.
 SimInputReport error10(const Bytes& frame, std::uint8_t code) {
-    return {kShortID, {frame[1], kErrorSubID, frame[2], frame[3], code, 0x00}};
+    return {kHidppShortID, {frame[1], kErrorSubID, frame[2], frame[3], code, 0x00}};
 }
 
 }  // namespace
@@ -43,8 +40,8 @@ void SimHidppReceiver::setNoise(bool noisy) {
 HidStatus SimHidppReceiver::reportWritten(HidReportType type, std::uint32_t reportID,
                                           const Bytes& report,
                                           std::vector<SimInputReport>& replies) {
-    if (type != HidReportType::output || reportID != kLongID) return HidStatus::success;
-    if (report.size() < kLongLength || report[0] != kLongID) return HidStatus::success;
+    if (type != HidReportType::output || reportID != kHidppLongID) return HidStatus::success;
+    if (report.size() < kHidppLongLength || report[0] != kHidppLongID) return HidStatus::success;
     const std::uint8_t index = report[1];
     Slot slot;
     bool noisy;
