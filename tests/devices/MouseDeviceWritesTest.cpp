@@ -8,6 +8,7 @@
 #include "devices/DeviceManagerWorld.h"
 #include "devices/MouseDeviceManager.h"
 #include "devices/RazerVerificationWorld.h"
+#include "fakes/LitHidppMouse.h"
 #include "platform/sim/mice/SimHidppMouse.h"
 
 namespace clikora::testing {
@@ -216,34 +217,7 @@ TEST_F(MouseDeviceVerifiedWritesTest, AnAnswerCountsOnlyWhileTheMouseKeepsItsDri
 // A HID++ mouse on a cable with one LED zone that can be off or solid.
 TEST(MouseDeviceLightingWriteTest, ALightingChangeTheMouseRefusesPublishesItsText) {
     DeviceManagerWorld world;
-    platform::sim::SimHidppMouseSpec spec;
-    spec.name = "Lit Mouse";
-    spec.transports = 0x08;
-    spec.modelIDs = {0xC08B};
-    spec.features = {0x0003, 0x0005, 0x2201, 0x8070};
-    spec.dpiRanges = {{800, 0, 0}, {1600, 0, 0}};
-    spec.ledZones = {platform::sim::SimLedZone{1, {0x0000, 0x0001}}};
-    auto firmware = std::make_shared<platform::sim::SimHidppMouse>(spec);
-    const auto interfaceOf = [](bool vendor) {
-        return platform::PropertyValue::Dictionary{
-            {"VendorID", 0x046D},
-            {"ProductID", 0xC08B},
-            {"Product", "Lit Mouse"},
-            {"SerialNumber", "L1"},
-            {"Transport", "USB"},
-            {"LocationID", 0x14600000},
-            {"PrimaryUsagePage", vendor ? 0xFF00 : 0x0001},
-            {"PrimaryUsage", 0x0002},
-            {"MaxInputReportSize", vendor ? 20 : 8},
-            {"MaxOutputReportSize", vendor ? 20 : 0},
-        };
-    };
-    platform::sim::VirtualHidDeviceDescription pointer, vendor;
-    pointer.properties = interfaceOf(false);
-    vendor.properties = interfaceOf(true);
-    world.bus.plug(std::move(pointer));
-    world.bus.plug(std::move(vendor))
-        ->setModel(std::make_shared<platform::sim::SimHidppDirectModel>(firmware));
+    auto firmware = plugLitHidppMouse(world.bus, {0x0000, 0x0001});
     auto catalog = DeviceCatalog::load(R"({
       "schemaVersion": 2,
       "protocolFamilies": [

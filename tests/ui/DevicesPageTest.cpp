@@ -17,6 +17,7 @@
 
 #include "app/DemoDevices.h"
 #include "app/DevicesPageRules.h"
+#include "fakes/LitHidppMouse.h"
 #include "platform/sim/SimBluetoothWorld.h"
 #include "platform/sim/mice/SimHidppMouse.h"
 #include "settings/Config.h"
@@ -117,36 +118,7 @@ struct DevicesPageTest : ::testing::Test, MainWindowWorld {
     }
 
     // A HID++ mouse with one lighting zone that takes every effect.
-    void plugLitMouse() {
-        platform::sim::SimHidppMouseSpec spec;
-        spec.name = "Lit Mouse";
-        spec.transports = 0x08;
-        spec.modelIDs = {0xC08B};
-        spec.features = {0x0003, 0x0005, 0x2201, 0x8070};
-        spec.dpiRanges = {{800, 0, 0}, {1600, 0, 0}};
-        spec.ledZones = {platform::sim::SimLedZone{1, {0x0000, 0x0001, 0x0003, 0x000A}}};
-        auto firmware = std::make_shared<platform::sim::SimHidppMouse>(spec);
-        const auto interfaceOf = [](bool vendor) {
-            return platform::PropertyValue::Dictionary{
-                {"VendorID", 0x046D},
-                {"ProductID", 0xC08B},
-                {"Product", "Lit Mouse"},
-                {"SerialNumber", "L1"},
-                {"Transport", "USB"},
-                {"LocationID", 0x14600000},
-                {"PrimaryUsagePage", vendor ? 0xFF00 : 0x0001},
-                {"PrimaryUsage", 0x0002},
-                {"MaxInputReportSize", vendor ? 20 : 8},
-                {"MaxOutputReportSize", vendor ? 20 : 0},
-            };
-        };
-        platform::sim::VirtualHidDeviceDescription pointer, vendor;
-        pointer.properties = interfaceOf(false);
-        vendor.properties = interfaceOf(true);
-        bus.plug(std::move(pointer));
-        bus.plug(std::move(vendor))
-            ->setModel(std::make_shared<platform::sim::SimHidppDirectModel>(firmware));
-    }
+    void plugLitMouse() { plugLitHidppMouse(bus, {0x0000, 0x0001, 0x0003, 0x000A}); }
 
     template <class W = QWidget>
     W* inSheet(QDialog* sheet, const char* name) {
