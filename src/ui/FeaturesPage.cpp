@@ -8,10 +8,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPen>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <array>
@@ -387,6 +390,13 @@ QWidget* FeaturesPage::makeClickDebounceCard() {
     controls->setSpacing(12);
     recordButton_ = new QPushButton(frame.settings);
     recordButton_->setObjectName(QStringLiteral("recordButton"));
+    spinner_ = new QTimer(recordButton_);
+    spinner_->setObjectName(QStringLiteral("recordingSpinner"));
+    spinner_->setInterval(80);
+    connect(spinner_, &QTimer::timeout, this, [this] {
+        spinnerAngle_ = (spinnerAngle_ + 30) % 360;
+        drawSpinner();
+    });
     controls->addWidget(recordButton_);
     recordingHint_ =
         plainLabel(QStringLiteral("Click any mouse button that needs debounce protection."),
@@ -477,16 +487,36 @@ void FeaturesPage::showButtons(const std::vector<TargetButton>& buttons) {
 
 void FeaturesPage::showDetecting(bool detecting) {
     if (detecting) {
-        recordButton_->setIcon(QIcon());
         recordButton_->setText(QStringLiteral("Stop Recording"));
         setForeground(recordButton_, tintColor(PageTint::red, recordButton_));
+        spinnerAngle_ = 0;
+        drawSpinner();
+        spinner_->start();
     } else {
+        spinner_->stop();
         recordButton_->setIcon(symbolIcon("record.circle"));
         recordButton_->setText(QStringLiteral("Record Buttons"));
         recordButton_->setPalette(QPalette());
     }
     recordingHint_->setVisible(detecting);
     reportLink_->setVisible(!detecting);
+}
+
+// An indeterminate progress indicator in the small size: three quarters of a circle, turned a
+// step at each tick, in the label's red.
+void FeaturesPage::drawSpinner() {
+    constexpr int size = 12;
+    const qreal ratio = recordButton_->devicePixelRatioF();
+    QPixmap frame(QSize(size, size) * ratio);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(tintColor(PageTint::red, recordButton_), 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(1.5, 1.5, size - 3, size - 3), -spinnerAngle_ * 16, 270 * 16);
+    painter.end();
+    recordButton_->setIcon(QIcon(frame));
+    recordButton_->setIconSize(QSize(size, size));
 }
 
 QWidget* FeaturesPage::makeZoomCard() {

@@ -12,6 +12,8 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+class QTimer;
+
 namespace clikora {
 class AppState;
 class InputInterception;
@@ -54,6 +56,7 @@ private:
     QWidget* makeSafariCard();
     void showButtons(const std::vector<TargetButton>& buttons);
     void showDetecting(bool detecting);
+    void drawSpinner();
 
     FeaturesPageDependencies dependencies_;
     ContentView& view_;
@@ -62,6 +65,9 @@ private:
     QWidget* emptyRow_ = nullptr;
     std::vector<TargetButtonRow*> rows_;
     QPushButton* recordButton_ = nullptr;
+    // Turns the small spinner beside "Stop Recording" while recording, and only then.
+    QTimer* spinner_ = nullptr;
+    int spinnerAngle_ = 0;
     QLabel* recordingHint_ = nullptr;
     QPushButton* reportLink_ = nullptr;
     std::vector<Subscription> subscriptions_;

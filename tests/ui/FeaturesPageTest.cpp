@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -199,6 +201,22 @@ TEST_F(FeaturesPageTest, SteppersClampAndWriteTheirOwnButton) {
             << c.from << " " << c.control;
         EXPECT_EQ(child<QLabel>(rows()[1], "delayValue")->text(), QString::number(c.to));
     }
+}
+
+// The spinner beside "Stop Recording" turns only while recording: no timer runs otherwise.
+TEST_F(FeaturesPageTest, TheRecordingSpinnerTurnsOnlyWhileRecording) {
+    appState->fixDoubleClicksEnabled.set(true);
+    auto* record = find<QPushButton>("recordButton");
+    auto* spinner = record->findChild<QTimer*>("recordingSpinner");
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_FALSE(spinner->isActive());
+    record->click();
+    EXPECT_TRUE(spinner->isActive());
+    EXPECT_FALSE(record->icon().isNull());
+    record->click();
+    clock.settle();
+    EXPECT_FALSE(appState->isDetecting.get());
+    EXPECT_FALSE(spinner->isActive());
 }
 
 TEST_F(FeaturesPageTest, RecordingAddsEachNewButtonOnceAndNeverTheStopPress) {
