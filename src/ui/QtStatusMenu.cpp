@@ -46,7 +46,9 @@ public:
     DeviceRowWidget(const MenuImageSource& images, QWidget* parent = nullptr)
         : QWidget(parent), images_(images) {
         setObjectName("deviceRow");
-        setFixedSize(int(MenuBarDeviceInfoView::width), int(MenuBarDeviceInfoView::height));
+        // Wider where the values need it (fonts here are not the platform's), never cut.
+        setMinimumWidth(int(MenuBarDeviceInfoView::width));
+        setFixedHeight(int(MenuBarDeviceInfoView::height));
         auto* outer = new QHBoxLayout(this);
         outer->setContentsMargins(kRowPadding, 0, kRowPadding, 0);
         column_ = new QVBoxLayout;
@@ -56,16 +58,7 @@ public:
     }
 
     void show(const MenuBarDeviceInfoView& view) {
-        while (auto* child = column_->takeAt(0)) {
-            if (auto* layout = child->layout()) {
-                while (auto* inner = layout->takeAt(0)) {
-                    delete inner->widget();
-                    delete inner;
-                }
-            }
-            delete child->widget();
-            delete child;
-        }
+        clear(column_);
         if (view.showsName) {
             auto* name = plainLabel("deviceRowName", this);
             name->setFont(menuFont(13, QFont::Medium));
@@ -92,19 +85,31 @@ public:
         auto* line = new QHBoxLayout;
         line->setSpacing(10);
         for (const auto& label : view.labels()) {
+            auto* pair = new QHBoxLayout;
+            pair->setSpacing(4);
             auto* icon = new QLabel(this);
             icon->setObjectName("deviceRowSymbol");
             const auto symbol = images_.symbol(label.symbol, kLabelIconPoints, kPixelRatio);
             if (!symbol.isNull()) {
                 icon->setPixmap(toIcon(symbol, palette()).pixmap(symbol.size().toSize()));
             }
-            line->addWidget(icon);
-            line->addWidget(secondaryLabel("deviceRowValue", text(label.text)));
+            pair->addWidget(icon);
+            pair->addWidget(secondaryLabel("deviceRowValue", text(label.text)));
+            line->addLayout(pair);
         }
         column_->addLayout(line);
     }
 
 private:
+    // Our own layouts, two levels deep at most: their widgets go with them.
+    static void clear(QLayout* layout) {
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (QLayout* inner = item->layout()) clear(inner);
+            delete item->widget();
+            delete item;
+        }
+    }
+
     const MenuImageSource& images_;
     QVBoxLayout* column_;
 };
