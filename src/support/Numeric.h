@@ -23,6 +23,14 @@ inline std::int64_t roundedInt64(double value) {
     return saturatingInt64(std::round(value));
 }
 
+// The high and low bytes of a 16-bit field, as protocols put it on the wire.
+inline std::uint8_t highByte(std::int64_t value) {
+    return std::uint8_t((value >> 8) & 0xFF);
+}
+inline std::uint8_t lowByte(std::int64_t value) {
+    return std::uint8_t(value & 0xFF);
+}
+
 // The shortest decimal text that reads back as the same double ("0.017", "50", "1e+300").
 std::string formatDouble(double value);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "drivers/logitech/LogitechHIDPPInterface.h"
+#include "support/Numeric.h"
 
 namespace clikora {
 
@@ -18,12 +19,6 @@ constexpr std::int64_t kMaxEffectsPerZone = 32;
 constexpr std::uint8_t kUnsetZoneCount = 0xFF;
 constexpr std::size_t kChunk = 16;
 
-std::uint8_t hi(std::int64_t v) {
-    return std::uint8_t((v >> 8) & 0xFF);
-}
-std::uint8_t lo(std::int64_t v) {
-    return std::uint8_t(v & 0xFF);
-}
 std::string hex4(std::int64_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%04X", unsigned(value & 0xFFFF));
@@ -204,8 +199,8 @@ std::optional<platform::Bytes> LogitechHIDPPInterface::readOnboardSector(std::in
     platform::Bytes data(std::size_t(size), 0);
     for (std::int64_t k = 0; k < size; k += kChunk) {
         const auto o = std::min<std::int64_t>(k, size - std::int64_t(kChunk));
-        const auto reply =
-            call(deviceIndex, featureIndex, 5, {hi(sector), lo(sector), hi(o), lo(o)});
+        const auto reply = call(deviceIndex, featureIndex, 5,
+                                {highByte(sector), lowByte(sector), highByte(o), lowByte(o)});
         if (!reply) return std::nullopt;
         std::copy_n(reply->begin(), kChunk, data.begin() + o);
     }
@@ -218,10 +213,11 @@ bool LogitechHIDPPInterface::writeOnboardSector(platform::Bytes data, std::int64
     const auto n = data.size();
     if (n < 2) return false;
     const auto crc = hidpp::onboardCRC(data.data(), n - 2);
-    data[n - 2] = hi(crc);
-    data[n - 1] = lo(crc);
+    data[n - 2] = highByte(crc);
+    data[n - 1] = lowByte(crc);
     if (!call(deviceIndex, featureIndex, 6,
-              {hi(sector), lo(sector), 0x00, 0x00, hi(std::int64_t(n)), lo(std::int64_t(n))})) {
+              {highByte(sector), lowByte(sector), 0x00, 0x00, highByte(std::int64_t(n)),
+               lowByte(std::int64_t(n))})) {
         return false;
     }
     for (std::size_t k = 0; k < n; k += kChunk) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/Numeric.h"
+
 namespace clikora::platform::sim {
 
 namespace {
@@ -18,12 +20,6 @@ constexpr std::size_t kDpiPageBytes = 13;
 constexpr std::uint8_t kProtocolMajor = 4;
 constexpr std::uint8_t kProtocolMinor = 2;
 
-std::uint8_t hi(std::int64_t v) {
-    return std::uint8_t((v >> 8) & 0xFF);
-}
-std::uint8_t lo(std::int64_t v) {
-    return std::uint8_t(v & 0xFF);
-}
 std::int64_t be16(const Bytes& b, std::size_t at) {
     return at + 1 < b.size() ? (std::int64_t(b[at]) << 8 | b[at + 1]) : 0;
 }
@@ -83,13 +79,13 @@ Bytes SimHidppMouse::dpiListBytes() const {
     if (spec_.rawDpiList) return *spec_.rawDpiList;
     Bytes list;
     for (const auto& range : spec_.dpiRanges) {
-        list.push_back(hi(range.first));
-        list.push_back(lo(range.first));
+        list.push_back(highByte(range.first));
+        list.push_back(lowByte(range.first));
         if (range.step > 0) {
             list.push_back(std::uint8_t(0xE0 | ((range.step >> 8) & 0x1F)));
-            list.push_back(lo(range.step));
-            list.push_back(hi(range.last));
-            list.push_back(lo(range.last));
+            list.push_back(lowByte(range.step));
+            list.push_back(highByte(range.last));
+            list.push_back(lowByte(range.last));
         }
     }
     list.push_back(0);
@@ -125,15 +121,15 @@ std::optional<Bytes> SimHidppMouse::run(std::uint16_t feature, std::uint8_t func
             if (function == 0) return Bytes{std::uint8_t(table_.size() - 1)};
             if (function == 1) {
                 if (p[0] >= table_.size()) break;
-                return Bytes{hi(table_[p[0]]), lo(table_[p[0]]), 0, 0};
+                return Bytes{highByte(table_[p[0]]), lowByte(table_[p[0]]), 0, 0};
             }
             return std::nullopt;
         case 0x0003: {  // device information
             if (function != 0) return std::nullopt;
             Bytes info{1, 0x12, 0x34, 0x56, 0x78, 0x00, spec_.transports};
             for (auto id : spec_.modelIDs) {
-                info.push_back(hi(id));
-                info.push_back(lo(id));
+                info.push_back(highByte(id));
+                info.push_back(lowByte(id));
             }
             return info;
         }
@@ -154,7 +150,8 @@ std::optional<Bytes> SimHidppMouse::run(std::uint16_t feature, std::uint8_t func
         case 0x1001:  // battery voltage
         case 0x1F20:  // analog measurement
             if (function == 0)
-                return Bytes{hi(spec_.batteryMillivolts), lo(spec_.batteryMillivolts), 0};
+                return Bytes{highByte(spec_.batteryMillivolts), lowByte(spec_.batteryMillivolts),
+                             0};
             return std::nullopt;
         case 0x1004:  // unified battery
             if (function == 0) return Bytes{0x0F, 0x02};
@@ -171,14 +168,14 @@ std::optional<Bytes> SimHidppMouse::run(std::uint16_t feature, std::uint8_t func
                 return list;
             }
             if (function == 2) {
-                return Bytes{0, hi(spec_.dpi), lo(spec_.dpi), hi(spec_.defaultDpi),
-                             lo(spec_.defaultDpi)};
+                return Bytes{0, highByte(spec_.dpi), lowByte(spec_.dpi), highByte(spec_.defaultDpi),
+                             lowByte(spec_.defaultDpi)};
             }
             if (function == 3) {
                 const auto value = be16(p, 1);
                 if (!dpiAllowed(value)) break;
                 spec_.dpi = value;
-                return Bytes{0, hi(value), lo(value)};
+                return Bytes{0, highByte(value), lowByte(value)};
             }
             return std::nullopt;
         case 0x2202:  // extended adjustable resolution
@@ -200,14 +197,14 @@ std::optional<Bytes> SimHidppMouse::run(std::uint16_t feature, std::uint8_t func
             }
             if (function == 5) {
                 return Bytes{0,
-                             hi(spec_.dpi),
-                             lo(spec_.dpi),
-                             hi(spec_.defaultDpi),
-                             lo(spec_.defaultDpi),
-                             hi(spec_.separateY ? spec_.dpiY : spec_.dpi),
-                             lo(spec_.separateY ? spec_.dpiY : spec_.dpi),
-                             hi(spec_.defaultDpi),
-                             lo(spec_.defaultDpi),
+                             highByte(spec_.dpi),
+                             lowByte(spec_.dpi),
+                             highByte(spec_.defaultDpi),
+                             lowByte(spec_.defaultDpi),
+                             highByte(spec_.separateY ? spec_.dpiY : spec_.dpi),
+                             lowByte(spec_.separateY ? spec_.dpiY : spec_.dpi),
+                             highByte(spec_.defaultDpi),
+                             lowByte(spec_.defaultDpi),
                              spec_.liftOffDistance};
             }
             if (function == 6) {
@@ -230,7 +227,8 @@ std::optional<Bytes> SimHidppMouse::run(std::uint16_t feature, std::uint8_t func
             return std::nullopt;
         case 0x8061:  // extended report rate
             if (function == 0) return Bytes{0};
-            if (function == 1) return Bytes{hi(spec_.rateIndexes), lo(spec_.rateIndexes)};
+            if (function == 1)
+                return Bytes{highByte(spec_.rateIndexes), lowByte(spec_.rateIndexes)};
             if (function == 2) return Bytes{spec_.rateIndex};
             if (function == 3) {
                 if (p[0] > 15 || !(spec_.rateIndexes & (1u << p[0]))) break;
@@ -255,7 +253,8 @@ std::optional<Bytes> SimHidppMouse::runLed(std::uint8_t function, const Bytes& p
     auto& zones = spec_.ledZones;
     const auto zoneCount = spec_.ledZoneCount.value_or(std::uint8_t(zones.size()));
     if (function == 0) {
-        return Bytes{zoneCount, 0, 0, hi(spec_.ledCapabilities), lo(spec_.ledCapabilities)};
+        return Bytes{zoneCount, 0, 0, highByte(spec_.ledCapabilities),
+                     lowByte(spec_.ledCapabilities)};
     }
     if (function == 8) return Bytes{};
     if (p[0] >= zones.size()) return std::nullopt;
@@ -265,11 +264,11 @@ std::optional<Bytes> SimHidppMouse::runLed(std::uint8_t function, const Bytes& p
     };
     switch (function) {
         case 1:
-            return Bytes{p[0], hi(zone.location), lo(zone.location),
+            return Bytes{p[0], highByte(zone.location), lowByte(zone.location),
                          std::uint8_t(zone.effects.size())};
         case 2:
             if (p[1] >= zone.effects.size()) return std::nullopt;
-            return Bytes{p[0], p[1], hi(zone.effects[p[1]]), lo(zone.effects[p[1]])};
+            return Bytes{p[0], p[1], highByte(zone.effects[p[1]]), lowByte(zone.effects[p[1]])};
         case 3: {
             // The layouts overlap on the wire; the firmware reads a frame as the first layout
             // it takes that makes sense of it.
@@ -311,8 +310,8 @@ std::optional<Bytes> SimHidppMouse::runOnboard(std::uint8_t function, const Byte
                          0,
                          0,
                          spec_.sectorCount,
-                         hi(spec_.sectorSize),
-                         lo(spec_.sectorSize)};
+                         highByte(spec_.sectorSize),
+                         lowByte(spec_.sectorSize)};
         case 1:
             spec_.onboardMode = p[0];
             return Bytes{};
