@@ -1221,6 +1221,7 @@ void DevicesPage::beginCustomDPI(const MouseDevice& device) {
     heading->addWidget(plainLabel(QStringLiteral("Custom DPI"), titleFont(), sheet));
     QLabel* range = secondaryLabel(QString(), subheadlineFont(), sheet);
     range->setObjectName(QStringLiteral("customDPIRange"));
+    range->setWordWrap(true);  // a mouse's accepted values may take more than one line
     heading->addWidget(range);
     stack->addLayout(heading);
     auto* fieldStack = new QVBoxLayout;
@@ -1231,6 +1232,7 @@ void DevicesPage::beginCustomDPI(const MouseDevice& device) {
     fieldStack->addWidget(field);
     QLabel* message = plainLabel(QString(), captionFont(), sheet);
     message->setObjectName(QStringLiteral("customDPIMessage"));
+    message->setWordWrap(true);
     setForeground(message, tintColor(PageTint::red, message));
     fieldStack->addWidget(message);
     stack->addLayout(fieldStack);
@@ -1286,6 +1288,8 @@ void DevicesPage::refreshCustomDPISheet() {
     message->setVisible(check.showsMessage);
     customDPISheet_->findChild<QPushButton*>(QStringLiteral("customDPIApply"))
         ->setEnabled(check.valid);
+    // Wrapped lines come and go with the text: the sheet keeps its width and takes their height.
+    customDPISheet_->adjustSize();
 }
 
 void DevicesPage::saveCustomDPI() {

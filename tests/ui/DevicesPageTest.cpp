@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -434,6 +435,11 @@ TEST_F(DevicesPageTest, CustomDPIOpensWithTheCurrentValueAndChecksWhatIsTyped) {
     EXPECT_FALSE(message->isHidden());
     EXPECT_EQ(message->text(), stages);
     EXPECT_EQ(*high, 6400);
+    sheet->layout()->activate();
+    for (QLabel* label : {inSheet<QLabel>(sheet, "customDPIRange"), message}) {
+        EXPECT_LE(label->x() + label->width(), sheet->width());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    }
     press(field, Qt::Key_Return);
     clock.settle();
     EXPECT_TRUE(sheet->isVisible());
