@@ -29,8 +29,6 @@ SwitchButton::SwitchButton(QWidget* parent) : QAbstractButton(parent), motion_(t
         position_ = value.toDouble();
         update();
     });
-    // A store's value set from outside moves the knob as well as a click does.
-    connect(this, &QAbstractButton::toggled, this, [this](bool on) { slideTo(on); });
 }
 
 QSize SwitchButton::sizeHint() const {
@@ -38,12 +36,9 @@ QSize SwitchButton::sizeHint() const {
     return QSize(38 + 2 * kSwitchRingRoom, 22 + 2 * kSwitchRingRoom);
 }
 
+// Every change of the state passes here, a click's and a store's value set under a signal
+// blocker alike.
 void SwitchButton::checkStateSet() {
-    slideTo(isChecked());
-}
-
-void SwitchButton::nextCheckState() {
-    QAbstractButton::nextCheckState();
     slideTo(isChecked());
 }
 
