@@ -35,4 +35,8 @@ std::optional<std::string> updateLine(const std::optional<std::string>& availabl
     return "New version " + *availableVersion + " available";
 }
 
+std::string linkFailedMessage(std::string_view url) {
+    return "The browser could not be opened for " + std::string(url) + ".";
+}
+
 }  // namespace clikora::about

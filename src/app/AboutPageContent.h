@@ -31,5 +31,9 @@ std::string versionText(const platform::Bundle& bundle);
 // as known).
 std::optional<std::string> updateLine(const std::optional<std::string>& availableVersion);
 
+// What the page says when the browser could not be asked to open a link.
+inline constexpr std::string_view linkFailedTitle = "Couldn\u2019t Open Link";
+std::string linkFailedMessage(std::string_view url);
+
 }  // namespace about
 }  // namespace clikora

@@ -144,30 +144,76 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
     return value;
 }
 
+namespace {
+
+// A mouse with this many values or fewer, not evenly spaced, has them named rather than ranged.
+constexpr std::size_t kNamedDPIValues = 8;
+
+// The options in order, once each.
+std::vector<std::int64_t> distinctSorted(std::vector<std::int64_t> values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    return values;
+}
+
+// The one distance between neighbours when there are three values or more and all are the same
+// distance apart; none otherwise.
+std::optional<std::int64_t> evenStep(const std::vector<std::int64_t>& sorted) {
+    if (sorted.size() < 3) return std::nullopt;
+    const std::int64_t step = sorted[1] - sorted[0];
+    for (std::size_t i = 2; i < sorted.size(); ++i) {
+        if (sorted[i] - sorted[i - 1] != step) return std::nullopt;
+    }
+    return step;
+}
+
+// "400, 800, 1600 or 3200"
+std::string namedValues(const std::vector<std::int64_t>& sorted) {
+    std::string text;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0) text += i + 1 == sorted.size() ? " or " : ", ";
+        text += std::to_string(sorted[i]);
+    }
+    return text;
+}
+
+// Why a value within the range is not taken, by how the mouse's values are laid out.
+std::string inRangeMessage(const std::vector<std::int64_t>& sorted, std::int64_t value) {
+    if (const auto step = evenStep(sorted)) {
+        std::string text = "This mouse accepts DPI in steps of " + std::to_string(*step);
+        if (sorted.front() % *step != 0) text += " from " + std::to_string(sorted.front());
+        return text + ".";
+    }
+    const auto above = std::upper_bound(sorted.begin(), sorted.end(), value);
+    return "The nearest values this mouse accepts are " + std::to_string(*(above - 1)) + " and " +
+           std::to_string(*above) + " DPI.";
+}
+
+}  // namespace
+
 CustomDPICheck checkCustomDPI(const std::optional<MouseDevice>& device, std::string_view draft) {
     CustomDPICheck check;
     check.value = parseWholeNumber(draft);
-    const bool hasOptions = device && !device->dpiOptions.empty();
-    std::int64_t low = 0;
-    std::int64_t high = 0;
-    if (hasOptions) {
-        const auto [min, max] =
-            std::minmax_element(device->dpiOptions.begin(), device->dpiOptions.end());
-        low = *min;
-        high = *max;
-        check.rangeDescription =
-            "Enter a value from " + std::to_string(low) + " to " + std::to_string(high) + " DPI.";
-    } else {
+    const std::vector<std::int64_t> options =
+        device ? distinctSorted(device->dpiOptions) : std::vector<std::int64_t>();
+    // A few values that no step joins are named; a ladder or a long list is given as a range.
+    const bool named = !options.empty() && !evenStep(options) && options.size() <= kNamedDPIValues;
+    if (options.empty()) {
         check.rangeDescription = "Enter a DPI value supported by your mouse.";
-    }
-    if (!hasOptions || !check.value) {
-        check.validationMessage = "Enter a whole number.";
-    } else if (*check.value < low || *check.value > high) {
-        check.validationMessage = check.rangeDescription;
-    } else if (contains(device->dpiOptions, *check.value)) {
-        check.valid = true;
+    } else if (named) {
+        check.rangeDescription = "This mouse accepts " + namedValues(options) + " DPI.";
     } else {
-        check.validationMessage = "This mouse does not support that DPI increment.";
+        check.rangeDescription = "Enter a value from " + std::to_string(options.front()) + " to " +
+                                 std::to_string(options.back()) + " DPI.";
+    }
+    if (options.empty() || !check.value) {
+        check.validationMessage = "Enter a whole number.";
+    } else if (contains(options, *check.value)) {
+        check.valid = true;
+    } else if (named || *check.value < options.front() || *check.value > options.back()) {
+        check.validationMessage = check.rangeDescription;
+    } else {
+        check.validationMessage = inRangeMessage(options, *check.value);
     }
     check.showsMessage = !draft.empty() && !check.valid;
     return check;
@@ -226,6 +272,17 @@ AddSheetRow addSheetRow(const MouseDevice& device, bool managed) {
     if (device.isConnected == false) return {false, "Disconnected", "xmark.circle"};
     if (device.isConnected) return {false, "Added", "checkmark.circle.fill"};
     return {false, "Checking\u2026", "ellipsis.circle"};
+}
+
+std::string makerText(const MouseDevice& device) {
+    if (device.manufacturer) return *device.manufacturer;
+    // The USB vendor numbers of the makers whose protocols the catalog speaks for.
+    static constexpr std::pair<std::int64_t, std::string_view> makers[] = {
+        {0x046D, "Logitech"}, {0x1532, "Razer"}, {0x1038, "SteelSeries"}};
+    for (const auto& [vendor, maker] : makers) {
+        if (device.vendorID == vendor) return std::string(maker);
+    }
+    return "Unknown manufacturer";
 }
 
 std::int64_t roundedPercent(double value) {

@@ -91,6 +91,9 @@ struct AddSheetRow {
     std::string_view symbol;
 };
 AddSheetRow addSheetRow(const MouseDevice& device, bool managed);
+// The second line of a row: the maker the mouse reports, else the maker whose vendor number it
+// carries among those whose protocols this program speaks, else "Unknown manufacturer".
+std::string makerText(const MouseDevice& device);
 
 // Nearest integer, halves away from zero.
 std::int64_t roundedPercent(double value);

@@ -86,7 +86,7 @@ void MainWindowStore::setWindow(Window* adopted) {
     if (!window) return;
     configureWindow(*window);
     if (const auto stored = storedWindowSize()) {
-        // Not clamped: the window's own limits apply.
+        // As stored: the window itself cuts a size to what its screen can show.
         window->setContentSize(*stored);
     } else {
         mainLoop_.postAfter(defaultSizeDelay, whileAlive([](MainWindowStore& store) {

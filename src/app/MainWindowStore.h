@@ -22,7 +22,9 @@ class MainWindowStore final : public WindowDelegate {
 public:
     static constexpr const char* windowIdentifier = "main-window";
     static constexpr WindowSize minimumWindowContentSize{760, 600};
-    static constexpr WindowSize maximumWindowContentSize{1100, std::numeric_limits<double>::max()};
+    // No limit: a maximised window fills the screen; the pages keep their own reading width.
+    static constexpr WindowSize maximumWindowContentSize{std::numeric_limits<double>::max(),
+                                                         std::numeric_limits<double>::max()};
     static constexpr WindowSize defaultWindowContentSize{900, 760};
     static constexpr double defaultSizeDelay = 0.1;
 

@@ -12,6 +12,18 @@ class UserDefaults;
 
 namespace clikora {
 
+// What a check the user asked for came to, in the words the window shows.
+struct UpdateCheckOutcome {
+    enum class Kind { found, upToDate, failed };
+    Kind kind = Kind::upToDate;
+    std::string version;  // of the update found
+    std::string error;    // why the check failed, readable
+
+    std::string title() const;
+    std::string message() const;
+    bool operator==(const UpdateCheckOutcome&) const = default;
+};
+
 // The update controller: starts the updater with itself as its delegate, makes one silent check,
 // checks again when the user asks, publishes the version of an update found, and before the
 // updater relaunches the program leaves a flag so that a visible window comes back afterwards.
@@ -26,18 +38,25 @@ public:
     Property<std::optional<std::string>> availableVersion{*this, std::nullopt};
 
     void checkForUpdates();
+    // The outcome of a check the user asked for, once it is known; the updater has no window
+    // of its own to tell it. Silent checks send nothing.
+    Signal<UpdateCheckOutcome> userCheckFinished;
 
     // UpdaterDelegate
     void didFindValidUpdate(const platform::UpdateItem& item) override;
     void updaterDidNotFindUpdate(const std::string& error) override;
+    // A failed check counts as one that found nothing; the user who asked is told why.
+    void updaterDidAbortCheck(const std::string& error) override;
     void updaterWillRelaunchApplication() override;
 
 private:
     platform::Updater& updaterController();
+    void finishUserCheck(UpdateCheckOutcome outcome);
 
     platform::Updater& updater_;
     platform::UserDefaults& defaults_;
     bool started_ = false;
+    bool userCheckPending_ = false;
 };
 
 }  // namespace clikora

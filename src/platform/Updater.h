@@ -14,8 +14,11 @@ class UpdaterDelegate {
 public:
     virtual ~UpdaterDelegate() = default;
     virtual void didFindValidUpdate(const UpdateItem& item) = 0;
-    // `error` says why, readable; the application does not use it.
+    // The check worked and found nothing newer; `error` says so, readable.
     virtual void updaterDidNotFindUpdate(const std::string& error) = 0;
+    // The check itself failed (no feed to ask, no answer, an answer that cannot be read);
+    // `error` says why, readable.
+    virtual void updaterDidAbortCheck(const std::string& error) = 0;
     virtual void updaterWillRelaunchApplication() = 0;
 };
 

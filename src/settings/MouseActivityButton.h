@@ -29,7 +29,8 @@ std::string_view title(MouseActivityButton button);
 // otherwise; every other type has no class.
 std::optional<MouseActivityButton> resolveActivityButton(platform::EventType type,
                                                          std::int64_t buttonNumber);
-// The same for a debounced button; an other-button target without a number is a side button.
+// The same for a debounced button; an other-button target without a number is a side button,
+// and a type the window server does not name counts as a left press.
 std::optional<MouseActivityButton> resolveActivityButton(const TargetButton& targetButton);
 
 // Protected click or prevented repeat.

@@ -50,8 +50,10 @@ AboutPage::AboutPage(AboutPageDependencies dependencies, QWidget* parent)
         auto* row = new LinkRow(link.icon, plainLabel(toQString(link.title), QFont()), links);
         row->setObjectName(QStringLiteral("link%1").arg(index++));
         row->setAccessibleName(toQString(link.title));
-        connect(row, &QAbstractButton::clicked, this,
-                [this, url = link.url] { dependencies_.urlOpener.open(url); });
+        connect(row, &QAbstractButton::clicked, this, [this, url = link.url] {
+            if (dependencies_.urlOpener.open(url) || !dependencies_.alert) return;
+            dependencies_.alert(about::linkFailedTitle, about::linkFailedMessage(url));
+        });
         links->contentLayout()->addWidget(row);
         links->contentLayout()->addWidget(insetDivider(QMargins(38, 0, 0, 0), links));
     }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "state/Observable.h"
 #include "ui/SettingsPage.h"
@@ -25,6 +26,8 @@ struct AboutPageDependencies {
     std::function<void()> checkForUpdates;
     // The application icon view, 72 points square here; the page takes it over.
     QWidget* appIcon = nullptr;
+    // Shows an alert with a title and a plain-text message; says that a link did not open.
+    std::function<void(std::string_view title, const std::string& message)> alert;
 };
 
 // The application's icon, name, version and build; the links to the product web site; the

@@ -43,8 +43,7 @@ ContentView::ContentView(ContentViewDependencies dependencies, const Pages& page
       dependencies_(std::move(dependencies)),
       model_(dependencies_.appState, dependencies_.analytics) {
     setObjectName("contentView");
-    setMinimumSize(minimumContentWidth, minimumContentHeight);
-    setMaximumWidth(maximumContentWidth);
+    // The window sets the size range, fitted to its screen; the view fills whatever it is given.
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -67,10 +67,7 @@ public:
         PageFactory about;
     };
 
-    static constexpr int minimumContentWidth = 760;
     static constexpr int idealContentWidth = 900;
-    static constexpr int maximumContentWidth = 1100;
-    static constexpr int minimumContentHeight = 600;
     static constexpr int idealContentHeight = 760;
 
     static constexpr std::string_view fixHelpTitle = "Click debounce";

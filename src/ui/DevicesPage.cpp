@@ -29,11 +29,13 @@
 #include "state/AppState.h"
 #include "support/Text.h"
 #include "ui/ContentView.h"
+#include "ui/MenuChoice.h"
 #include "ui/PageHeader.h"
 #include "ui/PageStyle.h"
 #include "ui/PlainText.h"
 #include "ui/SettingsCard.h"
 #include "ui/Symbols.h"
+#include "ui/WheelGuard.h"
 
 namespace clikora::ui {
 
@@ -330,8 +332,7 @@ void DevicesPage::updateSelector() {
     for (const auto& [id, entryName] : drawn_->entries) {
         QAction* action = menu->addAction(actionText(entryName));
         action->setObjectName(QStringLiteral("deviceSelectorEntry_%1").arg(index++));
-        action->setCheckable(true);
-        action->setChecked(id == selectedID);
+        if (id == selectedID) markCurrentChoice(action);
         connect(action, &QAction::triggered, this, [this, id = id] { setStoredSelection(id); });
     }
 }
@@ -473,6 +474,7 @@ QWidget* DevicesPage::makeHeader(const MouseDevice& device, QWidget* parent) {
 
 QWidget* DevicesPage::makeDisplayModePicker(const MouseDevice& device, QWidget* parent) {
     auto* picker = new QComboBox(parent);
+    passWheelToPageUnlessFocused(picker);
     picker->setObjectName(QStringLiteral("displayModePicker"));
     picker->setFixedWidth(130);
     for (const auto mode : allCases<MenuBarDeviceDisplayMode>()) {
@@ -520,7 +522,8 @@ void DevicesPage::openMenuBarInfoPopover(const MouseDevice& device, QWidget* anc
     popover->setObjectName(QStringLiteral("menuBarInfoPopover"));
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setFrameShape(QFrame::StyledPanel);
-    popover->setFixedWidth(210);
+    // 210 points, or wider where a text needs it: a heading is never cut.
+    popover->setMinimumWidth(210);
     auto* stack = new QVBoxLayout(popover);
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(12);
@@ -556,9 +559,14 @@ void DevicesPage::refreshPopover() {
         popover_->close();
         return;
     }
-    popover_->findChild<QLabel*>(QStringLiteral("menuBarInfoPopoverTitle"))
-        ->setText(mode == MenuBarDeviceDisplayMode::menu ? QStringLiteral("Show in device menu")
-                                                         : QStringLiteral("Show in menu bar"));
+    auto* heading = popover_->findChild<QLabel*>(QStringLiteral("menuBarInfoPopoverTitle"));
+    const QString title = mode == MenuBarDeviceDisplayMode::menu
+                              ? QStringLiteral("Show in device menu")
+                              : QStringLiteral("Show in menu bar");
+    if (heading->text() != title) {
+        heading->setText(title);
+        popover_->adjustSize();
+    }
     for (const auto field : allCases<MenuBarDeviceInfoField>()) {
         auto* box = popover_->findChild<QCheckBox*>(QStringLiteral("menuBarInfoField_") +
                                                     rawID(rawValue(field)));
@@ -645,6 +653,7 @@ void DevicesPage::addSettingRows(const MouseDevice& device, QWidget* parent) {
 
 QWidget* DevicesPage::makeDPIPicker(const MouseDevice& device, QWidget* parent) {
     auto* combo = new QComboBox(parent);
+    passWheelToPageUnlessFocused(combo);
     combo->setObjectName(QStringLiteral("dpiPicker"));
     combo->setFixedWidth(120);
     const auto picker = devicespage::dpiPicker(device);
@@ -669,6 +678,7 @@ QWidget* DevicesPage::makeDPIPicker(const MouseDevice& device, QWidget* parent) 
 
 QWidget* DevicesPage::makePollingRatePicker(const MouseDevice& device, QWidget* parent) {
     auto* combo = new QComboBox(parent);
+    passWheelToPageUnlessFocused(combo);
     combo->setObjectName(QStringLiteral("pollingRatePicker"));
     combo->setFixedWidth(110);
     const auto picker =
@@ -751,6 +761,7 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
         heading->addWidget(well);
     }
     auto* effects = new QComboBox(headingRow);
+    passWheelToPageUnlessFocused(effects);
     effects->setObjectName(QStringLiteral("zoneEffectPicker"));
     effects->setFixedWidth(120);
     for (const auto effect : zone.supportedEffects) {
@@ -780,6 +791,7 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
         row->addWidget(symbolLabel("sun.min", 11, brightness));
         // Hundredths of a percent, so that the slider moves smoothly.
         auto* slider = new QSlider(Qt::Horizontal, brightness);
+        passWheelToPageUnlessFocused(slider);
         slider->setObjectName(QStringLiteral("zoneBrightness"));
         slider->setRange(100, 10000);
         slider->setValue(int(std::clamp(model.intensity(), 1.0, 100.0) * 100));
@@ -813,6 +825,7 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
         QWidget* speed = hbox(editor, 10, &row);
         row->addWidget(captionLabel(QStringLiteral("Speed"), speed));
         auto* picker = new QComboBox(speed);
+        passWheelToPageUnlessFocused(picker);
         picker->setObjectName(QStringLiteral("zoneSpeedPicker"));
         for (const auto& entry : devicespage::speedEntries) {
             picker->addItem(toQString(entry.title),
@@ -1092,13 +1105,14 @@ void DevicesPage::refreshAddSheet() {
             layout->addWidget(icon);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(3);
-            QLabel* name =
-                plainLabel(toQString(device.productName), systemFont(13, QFont::DemiBold), widget);
+            // The user's name for it, else what its driver or the catalog calls it, else what
+            // it calls itself: a mouse behind a receiver is no "USB Receiver".
+            QLabel* name = plainLabel(toQString(devices.displayName(device)),
+                                      systemFont(13, QFont::DemiBold), widget);
             name->setObjectName(QStringLiteral("addRowName"));
             texts->addWidget(name);
             QLabel* maker =
-                secondaryLabel(toQString(device.manufacturer.value_or("Unknown manufacturer")),
-                               captionFont(), widget);
+                secondaryLabel(toQString(devicespage::makerText(device)), captionFont(), widget);
             maker->setObjectName(QStringLiteral("addRowManufacturer"));
             texts->addWidget(maker);
             layout->addLayout(texts);
@@ -1207,6 +1221,7 @@ void DevicesPage::beginCustomDPI(const MouseDevice& device) {
     heading->addWidget(plainLabel(QStringLiteral("Custom DPI"), titleFont(), sheet));
     QLabel* range = secondaryLabel(QString(), subheadlineFont(), sheet);
     range->setObjectName(QStringLiteral("customDPIRange"));
+    range->setWordWrap(true);  // a mouse's accepted values may take more than one line
     heading->addWidget(range);
     stack->addLayout(heading);
     auto* fieldStack = new QVBoxLayout;
@@ -1217,6 +1232,7 @@ void DevicesPage::beginCustomDPI(const MouseDevice& device) {
     fieldStack->addWidget(field);
     QLabel* message = plainLabel(QString(), captionFont(), sheet);
     message->setObjectName(QStringLiteral("customDPIMessage"));
+    message->setWordWrap(true);
     setForeground(message, tintColor(PageTint::red, message));
     fieldStack->addWidget(message);
     stack->addLayout(fieldStack);
@@ -1272,6 +1288,8 @@ void DevicesPage::refreshCustomDPISheet() {
     message->setVisible(check.showsMessage);
     customDPISheet_->findChild<QPushButton*>(QStringLiteral("customDPIApply"))
         ->setEnabled(check.valid);
+    // Wrapped lines come and go with the text: the sheet keeps its width and takes their height.
+    customDPISheet_->adjustSize();
 }
 
 void DevicesPage::saveCustomDPI() {

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -34,7 +33,9 @@
 #include "ui/PageStyle.h"
 #include "ui/PermissionBanner.h"
 #include "ui/SettingsCard.h"
+#include "ui/SwitchButton.h"
 #include "ui/Symbols.h"
+#include "ui/WheelGuard.h"
 
 namespace clikora::ui {
 
@@ -50,7 +51,7 @@ QString name(std::string_view prefix, std::string_view suffix) {
 // while the feature is on.
 struct CardFrame {
     SettingsCard* card;
-    QCheckBox* toggle;
+    SwitchButton* toggle;
     QWidget* settings;
     QVBoxLayout* settingsLayout;
 };
@@ -77,7 +78,7 @@ CardFrame makeCardFrame(const char* id, std::string_view symbol, const QString& 
     setForeground(subtitleLabel, secondaryColor(card));
     texts->addWidget(subtitleLabel);
     header->addLayout(texts, 1);
-    auto* toggle = new QCheckBox(card);
+    auto* toggle = new SwitchButton(card);
     toggle->setObjectName(name(id, "Switch"));
     toggle->setAccessibleName(title);
     header->addWidget(toggle, 0, Qt::AlignTop);
@@ -95,7 +96,7 @@ CardFrame makeCardFrame(const char* id, std::string_view symbol, const QString& 
 // Binds a card's switch and settings to its flag; the switch follows the permission.
 void bindCard(const CardFrame& frame, FeatureCard kind, Property<bool>& flag, AppState& appState,
               std::vector<Subscription>& subscriptions) {
-    QObject::connect(frame.toggle, &QCheckBox::toggled, frame.card,
+    QObject::connect(frame.toggle, &QAbstractButton::toggled, frame.card,
                      [&flag](bool on) { flag.set(on); });
     subscriptions.push_back(flag.subscribe([frame, kind](bool on) {
         const QSignalBlocker blocker(frame.toggle);
@@ -185,6 +186,7 @@ QWidget* presetSection(const char* id, const QString& title, Property<Preset>& p
     row->setSpacing(12);
     row->addWidget(symbolLabel(lowSymbol, 9, sliderRow));
     auto* slider = new QSlider(Qt::Horizontal, sliderRow);
+    passWheelToPageUnlessFocused(slider);
     slider->setObjectName(name(id, "Slider"));
     slider->setRange(0, features::SliderScale::steps);
     row->addWidget(slider, 1);

@@ -7,7 +7,6 @@
 #include "state/Observable.h"
 #include "ui/SettingsPage.h"
 
-class QCheckBox;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;

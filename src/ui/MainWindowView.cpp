@@ -5,10 +5,12 @@
 #include <QCloseEvent>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -137,8 +139,20 @@ void MainWindowView::setReleasedWhenClosed(bool released) {
     setAttribute(Qt::WA_DeleteOnClose, released);
 }
 
+// What the screen leaves a window for its content: its available area (no panels) less the
+// window's frame, once the window manager has told it.
+QSize MainWindowView::availableContentSize() const {
+    QScreen* shownOn = screen();
+    if (!shownOn) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    return shownOn->availableGeometry().size().shrunkBy(frame).expandedTo(QSize(1, 1));
+}
+
+// Sizes in points are the screen's logical pixels; a size the screen cannot hold is cut to it,
+// so that a dense screen at a high scale still shows the whole window and lets it be resized.
 void MainWindowView::setContentMinSize(WindowSize size) {
-    setMinimumSize(toPixels(size.width), toPixels(size.height));
+    setMinimumSize(
+        QSize(toPixels(size.width), toPixels(size.height)).boundedTo(availableContentSize()));
 }
 
 void MainWindowView::setContentMaxSize(WindowSize size) {
@@ -147,7 +161,7 @@ void MainWindowView::setContentMaxSize(WindowSize size) {
 
 void MainWindowView::setContentSize(WindowSize size) {
     applyingContentSize_ = true;
-    resize(toPixels(size.width), toPixels(size.height));
+    resize(QSize(toPixels(size.width), toPixels(size.height)).boundedTo(availableContentSize()));
     applyingContentSize_ = false;
 }
 

@@ -53,6 +53,8 @@ public:
     void setContentMaxSize(WindowSize size) override;
     void setContentSize(WindowSize size) override;
     std::optional<WindowSize> contentViewSize() const override;
+    // The largest content the window's screen can show.
+    QSize availableContentSize() const;
     WindowSize contentRectSizeForFrame() const override;
     bool isVisible() const override { return QWidget::isVisible(); }
     bool isMiniaturized() const override { return isMinimized(); }

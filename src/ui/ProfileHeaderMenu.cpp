@@ -5,6 +5,7 @@
 
 #include "settings/Config.h"
 #include "state/AppState.h"
+#include "ui/MenuChoice.h"
 #include "ui/PageStyle.h"
 #include "ui/Symbols.h"
 
@@ -65,10 +66,7 @@ void ProfileHeaderMenu::rebuild() {
                                       actionText(profile.name));
         item->setObjectName(QStringLiteral("profileItem"));
         item->setData(toQString(profile.id.uuidString()));
-        if (profile.id == activeID_) {
-            item->setCheckable(true);
-            item->setChecked(true);
-        }
+        if (profile.id == activeID_) markCurrentChoice(item);
         connect(item, &QAction::triggered, this,
                 [this, id = profile.id] { store_.selectMouseProfile(id); });
     }

@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QWidgetAction>
+
+#include "ui/MenuChoice.h"
+#include "ui/SwitchButton.h"
 
 namespace clikora::ui {
 
@@ -40,6 +42,30 @@ QFont menuFont(int points, QFont::Weight weight) {
     return font;
 }
 
+// A mouse's name, cut at its end to the room of its row when drawn: a long name never widens
+// the menu. Its text stays whole for whoever reads it.
+class RowNameLabel final : public QLabel {
+public:
+    explicit RowNameLabel(QWidget* parent) : QLabel(parent) {
+        setObjectName("deviceRowName");
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        const QRect room = contentsRect();
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
+
 // A mouse's name and values; fresh values come as a whole new view.
 class DeviceRowWidget final : public QWidget {
 public:
@@ -53,18 +79,15 @@ public:
         outer->setContentsMargins(kRowPadding, 0, kRowPadding, 0);
         column_ = new QVBoxLayout;
         column_->setSpacing(3);
-        outer->addLayout(column_);
-        outer->addStretch();
+        outer->addLayout(column_, 1);
     }
 
     void show(const MenuBarDeviceInfoView& view) {
         clear(column_);
         if (view.showsName) {
-            auto* name = plainLabel("deviceRowName", this);
+            auto* name = new RowNameLabel(this);
             name->setFont(menuFont(13, QFont::Medium));
-            const int room = width() - 2 * kRowPadding;
-            name->setText(name->fontMetrics().elidedText(text(view.name), Qt::ElideRight, room));
-            name->setToolTip(QString());
+            name->setText(text(view.name));
             column_->addWidget(name);
         }
         const QFont small = menuFont(11, QFont::Normal);
@@ -97,6 +120,7 @@ public:
             pair->addWidget(secondaryLabel("deviceRowValue", text(label.text)));
             line->addLayout(pair);
         }
+        line->addStretch(1);
         column_->addLayout(line);
     }
 
@@ -112,66 +136,6 @@ private:
 
     const MenuImageSource& images_;
     QVBoxLayout* column_;
-};
-
-// The switch of a switch row, drawn like the platform's small switch.
-class SwitchWidget final : public QWidget {
-public:
-    explicit SwitchWidget(QWidget* parent) : QWidget(parent), motion_(this) {
-        setObjectName("featureToggleSwitch");
-        setFixedSize(34, 20);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        motion_.setDuration(150);
-        motion_.setEasingCurve(QEasingCurve::InOutQuad);
-        QObject::connect(&motion_, &QVariantAnimation::valueChanged, this,
-                         [this](const QVariant& value) {
-                             position_ = value.toDouble();
-                             update();
-                         });
-    }
-    // A change the user can see slides the knob and blends the track's colour.
-    void setOn(bool isOn) {
-        const bool changed = isOn != isOn_;
-        isOn_ = isOn;
-        setProperty("isOn", isOn);
-        motion_.stop();
-        if (changed && isVisible()) {
-            motion_.setStartValue(position_);
-            motion_.setEndValue(isOn ? 1.0 : 0.0);
-            motion_.start();
-        } else {
-            position_ = isOn ? 1.0 : 0.0;
-        }
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor off(142, 142, 147);
-        off.setAlphaF(0.35f);
-        const QColor on(0, 122, 255);
-        auto blend = [this](double a, double b) { return a + (b - a) * position_; };
-        const QColor track = QColor::fromRgbF(
-            float(blend(off.redF(), on.redF())), float(blend(off.greenF(), on.greenF())),
-            float(blend(off.blueF(), on.blueF())), float(blend(off.alphaF(), on.alphaF())));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(track);
-        painter.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
-        const double knob = 17, inset = 1.5;
-        const double x = inset + position_ * (width() - 2 * inset - knob);
-        const QRectF knobRect(x, (height() - knob) / 2, knob, knob);
-        painter.setBrush(QColor(0, 0, 0, 51));
-        painter.drawEllipse(knobRect.translated(0, 1));
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(knobRect);
-    }
-
-private:
-    bool isOn_ = false;
-    double position_ = 0;  // 0 off, 1 on
-    QVariantAnimation motion_;
 };
 
 // A title and a switch following one of the store's switches; a click anywhere in the row hands
@@ -191,9 +155,15 @@ public:
         title->setText(text(toggle_->title()));
         layout->addWidget(title);
         layout->addStretch();
-        switch_ = new SwitchWidget(this);
+        // The row takes the clicks; the switch only shows the state.
+        switch_ = new SwitchButton(this);
+        switch_->setObjectName("featureToggleSwitch");
+        switch_->setFixedSize(38, 24);
+        switch_->setFocusPolicy(Qt::NoFocus);
+        switch_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        switch_->setAccessibleName(title->text());
         layout->addWidget(switch_);
-        observation_ = toggle_->observe([this](bool isOn) { switch_->setOn(isOn); });
+        observation_ = toggle_->observe([this](bool isOn) { switch_->setChecked(isOn); });
     }
 
 protected:
@@ -206,7 +176,7 @@ protected:
 
 private:
     std::shared_ptr<const FeatureToggleView> toggle_;
-    SwitchWidget* switch_;
+    SwitchButton* switch_;
     Subscription observation_;
 };
 
@@ -341,8 +311,7 @@ QAction* QtStatusMenu::makeAction(const MenuItem& item) {
                 action->setShortcut(QKeySequence("Ctrl+" + text(item.keyEquivalent)));
             }
             // Only a checked entry shows a mark, as in the system's menus.
-            action->setCheckable(item.isOn);
-            action->setChecked(item.isOn);
+            if (item.isOn) markCurrentChoice(action);
             if (item.image) {
                 action->setIcon(menuIcon(*item.image, images_, menu_->palette()));
             }

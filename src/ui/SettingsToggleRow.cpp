@@ -1,12 +1,12 @@
 #include "ui/SettingsToggleRow.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "ui/PageStyle.h"
+#include "ui/SwitchButton.h"
 
 namespace clikora::ui {
 
@@ -31,11 +31,11 @@ SettingsToggleRow::SettingsToggleRow(const QString& title, const QString& subtit
     }
     row->addLayout(texts, 1);
 
-    toggle_ = new QCheckBox(this);
+    toggle_ = new SwitchButton(this);
     toggle_->setObjectName(QStringLiteral("toggleSwitch"));
     toggle_->setAccessibleName(title);
     row->addWidget(toggle_, 0, Qt::AlignVCenter);
-    connect(toggle_, &QCheckBox::toggled, this, &SettingsToggleRow::toggled);
+    connect(toggle_, &QAbstractButton::toggled, this, &SettingsToggleRow::toggled);
 }
 
 bool SettingsToggleRow::isOn() const {

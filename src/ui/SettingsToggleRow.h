@@ -2,9 +2,9 @@
 
 #include <QWidget>
 
-class QCheckBox;
-
 namespace clikora::ui {
+
+class SwitchButton;
 
 // A setting's title, an optional explanation and its switch.
 class SettingsToggleRow final : public QWidget {
@@ -17,14 +17,14 @@ public:
     bool isOn() const;
     // Moves the switch without announcing it: a store's value coming back is no user's choice.
     void setOn(bool on);
-    QCheckBox* toggle() const { return toggle_; }
+    SwitchButton* toggle() const { return toggle_; }
 
 signals:
     // The user flipped the switch.
     void toggled(bool on);
 
 private:
-    QCheckBox* toggle_;
+    SwitchButton* toggle_;
 };
 
 }  // namespace clikora::ui

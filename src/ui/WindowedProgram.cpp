@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include "app/AppDelegate.h"
@@ -109,11 +110,14 @@ int WindowedProgram::run(VornellApp& app, InputInterception& interceptor,
                       }});
     };
     pages.activity = [&app](ContentView&) { return new ActivityPage(app.appState()); };
-    pages.about = [&app, &urlOpener, &symbolPixmap](ContentView&) {
-        return new AboutPage(
-            AboutPageDependencies{app.bundle(), urlOpener, app.updateManager().availableVersion,
-                                  [&app] { app.updateManager().checkForUpdates(); },
-                                  new AppIconView(app.bundle(), symbolPixmap, 72)});
+    pages.about = [&app, &urlOpener, &symbolPixmap](ContentView& view) {
+        return new AboutPage(AboutPageDependencies{
+            app.bundle(), urlOpener, app.updateManager().availableVersion,
+            [&app] { app.updateManager().checkForUpdates(); },
+            new AppIconView(app.bundle(), symbolPixmap, 72),
+            [&view](std::string_view title, const std::string& message) {
+                view.presentAlert(title, message)->setObjectName("linkFailedAlert");
+            }});
     };
     auto* content = new ContentView(
         ContentViewDependencies{app.appState(), app.mouseDeviceManager(),
@@ -131,6 +135,12 @@ int WindowedProgram::run(VornellApp& app, InputInterception& interceptor,
                                 }},
         std::move(pages));
     window.setContentView(content, *content->splitter());
+    // The updater has no window of its own: what a check the user asked for found is told here.
+    const Subscription updateCheck = app.updateManager().userCheckFinished.subscribe(
+        [content](const UpdateCheckOutcome& outcome) {
+            content->presentAlert(outcome.title(), outcome.message())
+                ->setObjectName("updateCheckAlert");
+        });
     // The window's colour scheme follows the theme.
     const Subscription theme = app.appState().appTheme.subscribe([&window](const AppTheme& value) {
         const auto scheme = colorScheme(value);

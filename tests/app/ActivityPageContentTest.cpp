@@ -27,6 +27,7 @@ TEST(ActivityPageContent, ButtonClassesOfTheTargetedButtons) {
          {target(25, std::nullopt)},
          {B::side}},
         {"a known type that is no press adds no row", {target(22, 0), target(2, 0)}, {}},
+        {"a type the window server does not name counts as left", {target(99, 4)}, {B::left}},
         {"repeats collapse",
          {target(1, 0), target(25, 5), target(1, 0), target(25, 2)},
          {B::left, B::side, B::middle}},

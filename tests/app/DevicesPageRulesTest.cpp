@@ -132,10 +132,11 @@ TEST(DevicesPageRulesTest, PollingRatePickerAndTexts) {
 
 TEST(DevicesPageRulesTest, CustomDPIValidationTable) {
     MouseDevice device = mouse("a");
-    device.dpiOptions = {400, 800, 1600, 3200};
+    // A ladder with one step: the range, and the step where a value falls between.
+    device.dpiOptions = {400, 800, 1200, 1600, 2000, 2400, 2800, 3200};
     const std::string range = "Enter a value from 400 to 3200 DPI.";
     const std::string whole = "Enter a whole number.";
-    const std::string increment = "This mouse does not support that DPI increment.";
+    const std::string increment = "This mouse accepts DPI in steps of 400.";
     struct Case {
         std::string draft;
         bool valid;
@@ -165,6 +166,31 @@ TEST(DevicesPageRulesTest, CustomDPIValidationTable) {
         EXPECT_EQ(check.rangeDescription, range);
     }
     EXPECT_EQ(checkCustomDPI(device, "+800").value, 800);
+
+    // A few values no step joins: they are named, never a range that promises more.
+    MouseDevice listed = mouse("c");
+    listed.dpiOptions = {3200, 400, 1600, 800, 800};
+    const std::string named = "This mouse accepts 400, 800, 1600 or 3200 DPI.";
+    for (const char* draft : {"1000", "100", "4000"}) {
+        const auto check = checkCustomDPI(listed, draft);
+        EXPECT_EQ(check.rangeDescription, named);
+        EXPECT_EQ(check.validationMessage, named) << draft;
+        EXPECT_FALSE(check.valid);
+    }
+    EXPECT_TRUE(checkCustomDPI(listed, "1600").valid);
+
+    // A ladder that does not start on its step, and a long irregular list.
+    MouseDevice offset = mouse("d");
+    offset.dpiOptions = {150, 250, 350, 450};
+    EXPECT_EQ(checkCustomDPI(offset, "200").validationMessage,
+              "This mouse accepts DPI in steps of 100 from 150.");
+    MouseDevice many = mouse("e");
+    for (std::int64_t v = 100; v <= 1000; v += 50) many.dpiOptions.push_back(v);
+    for (std::int64_t v = 1100; v <= 4000; v += 100) many.dpiOptions.push_back(v);
+    const auto between = checkCustomDPI(many, "1150");
+    EXPECT_EQ(between.rangeDescription, "Enter a value from 100 to 4000 DPI.");
+    EXPECT_EQ(between.validationMessage,
+              "The nearest values this mouse accepts are 1100 and 1200 DPI.");
 
     MouseDevice none = mouse("b");
     const auto empty = checkCustomDPI(none, "800");
@@ -214,6 +240,21 @@ TEST(DevicesPageRulesTest, TechnicalDetailsFallbacksAndFaces) {
     EXPECT_TRUE(rows[0].monospaced);
     EXPECT_EQ(rows[6].value, "0x0012");
     EXPECT_TRUE(rows[6].monospaced);
+}
+
+TEST(DevicesPageRulesTest, TheMakerComesFromTheMouseThenFromItsVendorNumber) {
+    MouseDevice device = mouse("a");
+    EXPECT_EQ(makerText(device), "Unknown manufacturer");
+    const std::pair<std::int64_t, const char*> vendors[] = {{0x046D, "Logitech"},
+                                                            {0x1532, "Razer"},
+                                                            {0x1038, "SteelSeries"},
+                                                            {0x093A, "Unknown manufacturer"}};
+    for (const auto& [vendor, maker] : vendors) {
+        device.vendorID = vendor;
+        EXPECT_EQ(makerText(device), maker) << vendor;
+    }
+    device.manufacturer = "Acme";
+    EXPECT_EQ(makerText(device), "Acme");
 }
 
 TEST(DevicesPageRulesTest, AddSheetRowStates) {

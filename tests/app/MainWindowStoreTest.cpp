@@ -46,7 +46,7 @@ TEST_F(MainWindowStoreTest, AdoptingConfiguresTheWindowAndOnAFirstLaunchGivesItT
     EXPECT_EQ(window.delegate(), &store);
     EXPECT_FALSE(window.releasedWhenClosed);
     EXPECT_EQ(window.minSize, (WindowSize{760, 600}));
-    EXPECT_EQ(window.maxSize.width, 1100);
+    EXPECT_EQ(window.maxSize.width, std::numeric_limits<double>::max());
     EXPECT_EQ(window.maxSize.height, std::numeric_limits<double>::max());
     EXPECT_TRUE(window.sizesSet.empty());
 

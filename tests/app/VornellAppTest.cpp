@@ -163,5 +163,37 @@ TEST_F(VornellAppTest, TheUpdateControllerPublishesTheLastOutcomeAndLeavesTheRes
     EXPECT_EQ(updater.calls.back(), "stop");
 }
 
+// The updater has no window here: what a check the user asked for found is told to the window.
+TEST_F(VornellAppTest, AChecksOutcomeIsToldOnlyWhenTheUserAskedForIt) {
+    auto app = start();
+    UpdateManager& updates = app->updateManager();
+    std::vector<UpdateCheckOutcome> told;
+    const auto subscription = updates.userCheckFinished.subscribe(
+        [&](const UpdateCheckOutcome& o) { told.push_back(o); });
+    updater.delegate()->updaterDidNotFindUpdate("No newer release.");  // the silent check
+    EXPECT_TRUE(told.empty());
+
+    using Kind = UpdateCheckOutcome::Kind;
+    updates.checkForUpdates();
+    updater.delegate()->updaterDidNotFindUpdate("No newer release.");
+    updates.checkForUpdates();
+    updater.delegate()->updaterDidAbortCheck("The release feed answered 503.");
+    updater.delegate()->updaterDidAbortCheck("a second answer");  // nobody asked
+    updates.checkForUpdates();
+    updater.delegate()->didFindValidUpdate({"2.0"});
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].kind, Kind::upToDate);
+    EXPECT_EQ(told[0].title(), "You\u2019re Up to Date");
+    EXPECT_EQ(told[0].message(), "No newer version of Clikora is available.");
+    EXPECT_EQ(told[1].kind, Kind::failed);
+    EXPECT_EQ(told[1].title(), "Couldn\u2019t Check for Updates");
+    EXPECT_EQ(told[1].message(), "The release feed answered 503.");
+    EXPECT_EQ(told[2].message(), "Clikora 2.0 is available.");
+    // A failed check leaves no update known.
+    EXPECT_EQ(updates.availableVersion.get(), "2.0");
+    updater.delegate()->updaterDidAbortCheck("offline");
+    EXPECT_EQ(updates.availableVersion.get(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace clikora::testing

@@ -81,6 +81,9 @@ public:
         outcomes.push_back(item.displayVersionString);
     }
     void updaterDidNotFindUpdate(const std::string&) override { outcomes.push_back("none"); }
+    void updaterDidAbortCheck(const std::string& error) override {
+        outcomes.push_back("failed: " + error);
+    }
     void updaterWillRelaunchApplication() override { outcomes.push_back("relaunch"); }
     std::vector<std::string> outcomes;
 };
@@ -107,16 +110,17 @@ protected:
     RecordingDelegate delegate;
 };
 
-TEST_F(ReleaseFeedUpdaterTest, WithoutAFeedEveryCheckFindsNothingAndNothingIsFetched) {
+TEST_F(ReleaseFeedUpdaterTest, WithoutAFeedEveryCheckFailsAndNothingIsFetched) {
+    const std::vector<std::string> failed{"failed: No release feed is configured."};
     configure(std::nullopt);
-    EXPECT_EQ(check(), std::vector<std::string>{"none"});
+    EXPECT_EQ(check(), failed);
     configure("file:///etc/passwd");
     delegate.outcomes.clear();
-    EXPECT_EQ(check(), std::vector<std::string>{"none"});
+    EXPECT_EQ(check(), failed);
     EXPECT_TRUE(http.requests.empty());
 }
 
-TEST_F(ReleaseFeedUpdaterTest, ANewerReleaseIsFoundAndAnythingElseIsNot) {
+TEST_F(ReleaseFeedUpdaterTest, ANewerReleaseIsFoundAnOlderOneIsNotAndABadAnswerFails) {
     configure("https://example.invalid/feed.json", "12");
     struct Case {
         std::optional<int> status;
@@ -127,9 +131,9 @@ TEST_F(ReleaseFeedUpdaterTest, ANewerReleaseIsFoundAndAnythingElseIsNot) {
         {200, R"({"version": "13", "shortVersionString": "1.3.0"})", "1.3.0"},
         {200, R"({"version": "12", "shortVersionString": "1.2.0"})", "none"},
         {200, R"({"version": "11"})", "none"},
-        {200, "<html>", "none"},
-        {404, R"({"version": "13"})", "none"},
-        {std::nullopt, "", "none"},
+        {200, "<html>", "failed: The release feed could not be read."},
+        {404, R"({"version": "13"})", "failed: The release feed answered 404."},
+        {std::nullopt, "", "failed: refused"},
     };
     for (const auto& c : cases) {
         http.answer = HttpResponse{c.status, c.body, c.status ? "" : "refused"};

@@ -243,6 +243,14 @@ TEST(MouseActivityButton, ResolvesPressesAndTargets) {
     EXPECT_EQ(resolveActivityButton(TargetButton{3, 1, 200}), B::right);
     EXPECT_EQ(resolveActivityButton(TargetButton{22, 0, 200}), std::nullopt);
     EXPECT_EQ(resolveActivityButton(TargetButton{22, std::nullopt, 200}), std::nullopt);
+    // A type the window server does not name is a left press; known non-press types stay
+    // without a class.
+    for (const std::uint32_t unknown : {8u, 9u, 28u, 30u, 99u, 0xFFFFFFFDu}) {
+        EXPECT_EQ(resolveActivityButton(TargetButton{unknown, 4, 200}), B::left) << unknown;
+    }
+    for (const std::uint32_t known : {0u, 2u, 5u, 12u, 26u, 29u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(resolveActivityButton(TargetButton{known, 4, 200}), std::nullopt) << known;
+    }
 }
 
 TEST(MouseActivityButton, TitlesAndRawTexts) {

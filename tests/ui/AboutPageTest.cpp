@@ -15,9 +15,10 @@ namespace {
 struct RecordingOpener final : platform::UrlOpener {
     bool open(std::string_view url) override {
         opened.emplace_back(url);
-        return true;
+        return opens;
     }
     std::vector<std::string> opened;
+    bool opens = true;
 };
 
 struct UpdateStore : ObservableStore {
@@ -30,7 +31,10 @@ protected:
         bundle.setInfo("CFBundleShortVersionString", "2.1");
         bundle.setInfo("CFBundleVersion", "45");
         page = std::make_unique<ui::AboutPage>(ui::AboutPageDependencies{
-            bundle, opener, updates.availableVersion, [this] { ++checks; }});
+            bundle, opener, updates.availableVersion, [this] { ++checks; }, nullptr,
+            [this](std::string_view title, const std::string& message) {
+                alerts.emplace_back(std::string(title), message);
+            }});
         page->resize(900, 800);
         page->show();
     }
@@ -39,6 +43,7 @@ protected:
     RecordingOpener opener;
     UpdateStore updates;
     int checks = 0;
+    std::vector<std::pair<std::string, std::string>> alerts;
     std::unique_ptr<ui::AboutPage> page;
 };
 
@@ -66,6 +71,17 @@ TEST_F(AboutPageTest, EveryRowOpensItsAddressWhereverItIsClicked) {
         EXPECT_EQ(opener.opened, (std::vector<std::string>(2, links[i].second))) << i;
     }
     EXPECT_EQ(checks, 0);
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(AboutPageTest, ALinkThatCannotBeOpenedSaysSo) {
+    opener.opens = false;
+    auto* row = child<QAbstractButton>(page.get(), "link3");
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, row->height() / 2));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, "Couldn\u2019t Open Link");
+    EXPECT_EQ(alerts[0].second,
+              "The browser could not be opened for https://clikora.app/#contact.");
 }
 
 TEST_F(AboutPageTest, UpdateRowChecksAndShowsAFoundVersion) {

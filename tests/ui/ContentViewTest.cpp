@@ -141,11 +141,13 @@ TEST_F(ContentViewTest, TheToolbarButtonAsksTheStoreForTheSidebar) {
     EXPECT_EQ(showSidebarCalls, 1);
 }
 
-TEST_F(ContentViewTest, TheWindowKeepsItsSizeRange) {
+// The window's size range is its own, fitted to the screen; the view fills any window, down to
+// one that a 1280 by 720 screen at scale 2 can hold.
+TEST_F(ContentViewTest, TheViewFillsTheWindowWhateverItsSize) {
     auto& content = makeWindow();
-    EXPECT_EQ(content.minimumSize(), QSize(760, 600));
-    EXPECT_EQ(content.maximumWidth(), 1100);
-    EXPECT_EQ(content.maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(content.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_LE(content.minimumSizeHint().width(), 640);
+    EXPECT_LE(content.minimumSizeHint().height(), 300);
     EXPECT_EQ(content.sizeHint(), QSize(900, 760));
 }
 

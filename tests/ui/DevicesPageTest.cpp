@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWheelEvent>
+#include <map>
 #include <tuple>
 
 #include "app/DemoDevices.h"
@@ -229,6 +234,16 @@ TEST_F(DevicesPageTest, SelectorFollowsTheStoredChoiceAndMovesLiveUpdates) {
     ASSERT_EQ(actions.size(), qsizetype(managed.size()));
     EXPECT_TRUE(actions[0]->isChecked());
     EXPECT_FALSE(actions[1]->isChecked());
+    // Choosing the mouse already shown keeps its mark; a single choice is no set of checkboxes.
+    ASSERT_NE(actions[0]->actionGroup(), nullptr);
+    EXPECT_EQ(actions[0]->actionGroup()->exclusionPolicy(),
+              QActionGroup::ExclusionPolicy::Exclusive);
+    EXPECT_FALSE(actions[1]->isCheckable());
+    actions[0]->trigger();
+    clock.settle();
+    actions = selector->menu()->actions();
+    EXPECT_TRUE(actions[0]->isChecked());
+    EXPECT_EQ(defaults.string(Config::selectedMouseDeviceIDKey), managed[0].id);
 
     actions[1]->trigger();
     finishLivePass();
@@ -412,13 +427,19 @@ TEST_F(DevicesPageTest, CustomDPIOpensWithTheCurrentValueAndChecksWhatIsTyped) {
     EXPECT_EQ(field->text(), "1600");
     EXPECT_TRUE(apply->isEnabled());
     const auto [low, high] = std::minmax_element(mouse.dpiOptions.begin(), mouse.dpiOptions.end());
-    EXPECT_EQ(
-        inSheet<QLabel>(sheet, "customDPIRange")->text().toStdString(),
-        "Enter a value from " + std::to_string(*low) + " to " + std::to_string(*high) + " DPI.");
+    // The G502 takes five stages and nothing between them: the sheet names them.
+    const QString stages = "This mouse accepts 400, 800, 1600, 3200 or 6400 DPI.";
+    EXPECT_EQ(inSheet<QLabel>(sheet, "customDPIRange")->text(), stages);
     field->setText(QString::number(*low + 1));
     EXPECT_FALSE(apply->isEnabled());
     EXPECT_FALSE(message->isHidden());
-    EXPECT_EQ(message->text(), "This mouse does not support that DPI increment.");
+    EXPECT_EQ(message->text(), stages);
+    EXPECT_EQ(*high, 6400);
+    sheet->layout()->activate();
+    for (QLabel* label : {inSheet<QLabel>(sheet, "customDPIRange"), message}) {
+        EXPECT_LE(label->x() + label->width(), sheet->width());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    }
     press(field, Qt::Key_Return);
     clock.settle();
     EXPECT_TRUE(sheet->isVisible());
@@ -476,7 +497,14 @@ TEST_F(DevicesPageTest, TheDisplayModeAddsTheMenuBarItemsRowAndItsFields) {
     summary->click();
     QFrame* popover = page->menuBarInfoPopover();
     ASSERT_NE(popover, nullptr);
-    EXPECT_EQ(child<QLabel>(popover, "menuBarInfoPopoverTitle")->text(), "Show in device menu");
+    auto* heading = child<QLabel>(popover, "menuBarInfoPopoverTitle");
+    EXPECT_EQ(heading->text(), "Show in device menu");
+    // Every text of the popover fits its row whole.
+    for (QWidget* text : std::initializer_list<QWidget*>{
+             heading, child<QCheckBox>(popover, "menuBarInfoField_pollingRate")}) {
+        EXPECT_GE(text->width(), text->sizeHint().width()) << text->objectName().toStdString();
+        EXPECT_LE(text->x() + text->width(), popover->width());
+    }
     child<QCheckBox>(popover, "menuBarInfoField_name")->click();
     child<QCheckBox>(popover, "menuBarInfoField_dpi")->click();
     clock.settle();
@@ -598,6 +626,53 @@ TEST_F(DevicesPageTest, LightingExpandsToZoneEditorsAndSendsEachChoiceOnce) {
     shown<QToolButton>("lightingChevron")->click();
     clock.settle();
     EXPECT_EQ(shown("lightingEditors"), nullptr);
+}
+
+}  // namespace
+}  // namespace clikora::testing
+
+namespace clikora::testing {
+namespace {
+
+// Scrolling down the page over a picker leaves the mouse's DPI alone until the picker is chosen.
+TEST_F(DevicesPageTest, TheWheelOverAPickerWithoutFocusSendsNothingToTheMouse) {
+    start();
+    addAll();
+    const MouseDevice mouse = show(g502);
+    ASSERT_EQ(mouse.dpi, 1600);
+    auto* picker = shown<QComboBox>("dpiPicker");
+    ASSERT_NE(picker, nullptr);
+    const QPointF at = picker->rect().center();
+    QWheelEvent wheel(at, picker->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(picker, &wheel);
+    finishLivePass();
+    EXPECT_EQ(page->selectedDevice()->dpi, 1600);
+    EXPECT_FALSE(picker->hasFocus());
+    EXPECT_EQ(picker->focusPolicy(), Qt::StrongFocus);
+}
+
+// A mouse behind a receiver and mice that do not name their maker show what the driver, the
+// catalog or their vendor number say.
+TEST_F(DevicesPageTest, AddSheetRowsNameTheMouseAndItsMaker) {
+    start();
+    page->openAddDeviceSheet();
+    clock.settle();
+    auto* list = inSheet<QListWidget>(page->addDeviceSheet(), "addDeviceList");
+    ASSERT_NE(list, nullptr);
+    std::map<std::string, std::string> makers;
+    for (int row = 0; row < list->count(); ++row) {
+        QWidget* widget = list->itemWidget(list->item(row));
+        makers[child<QLabel>(widget, "addRowName")->text().toStdString()] =
+            child<QLabel>(widget, "addRowManufacturer")->text().toStdString();
+    }
+    // The catalog's names until a driver has read the mouse's own; the vendor's maker where the
+    // mouse names none.
+    EXPECT_EQ(makers.count("USB Receiver"), 0u);
+    EXPECT_EQ(makers["Logitech Unifying Receiver"], "Logitech");
+    EXPECT_EQ(makers["Logitech G502 HERO (wired)"], "Logitech");
+    EXPECT_EQ(makers["SteelSeries Rival 310"], "SteelSeries");
+    EXPECT_EQ(makers["Wireless Optical Mouse"], "Generic");
 }
 
 }  // namespace

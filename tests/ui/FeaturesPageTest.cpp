@@ -7,15 +7,18 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QWheelEvent>
 
 #include "ui/MainWindowWorld.h"
 #include "ui/PageTestSupport.h"
 #include "ui/PermissionBanner.h"
+#include "ui/SwitchButton.h"
 
 namespace clikora::testing {
 namespace {
@@ -119,7 +122,9 @@ TEST_F(FeaturesPageTest, SwitchesFollowThePermissionAndSettingsFollowTheFlag) {
     };
     for (const Card& card : cards) {
         const std::string id = card.id;
-        auto* toggle = find<QCheckBox>((id + "Switch").c_str());
+        auto* toggle = find<ui::SwitchButton>((id + "Switch").c_str());
+        ASSERT_NE(toggle, nullptr) << id;
+        EXPECT_EQ(toggle->accessibleName().isEmpty(), false) << id;
         for (const bool granted : {true, false}) {
             for (const bool on : {false, true}) {
                 SCOPED_TRACE(id + (granted ? " granted" : " missing") + (on ? " on" : " off"));
@@ -439,6 +444,48 @@ TEST_F(FeaturesPageTest, ShortcutPickersShowTheFirstModifierAndStoreExactlyTheCh
     EXPECT_EQ(appState->horizontalScrollShortcutModifiers.get(),
               ScrollZoomShortcutModifierSet{M::control});
     EXPECT_EQ(find<QAbstractButton>("horizontalShortcut_command")->text(), "Cmd");
+}
+
+}  // namespace
+}  // namespace clikora::testing
+
+namespace clikora::testing {
+namespace {
+
+// A wheel over a slider the user is not working with scrolls the page and leaves the setting.
+TEST_F(FeaturesPageTest, TheWheelScrollsThePageOverASliderWithoutFocus) {
+    appState->smoothScrollEnabled.set(true);
+    appState->smoothScrollSmoothness.set(SmoothScrollSmoothness::custom);
+    appState->smoothScrollCustomSmoothness.set(0.17);
+    window->resize(900, 420);  // shorter than the page, so that it scrolls
+    settleLayout();
+    auto* slider = find<QSlider>("smoothnessSlider");
+    auto* scrollArea = qobject_cast<QAbstractScrollArea*>(page);
+    ASSERT_NE(scrollArea, nullptr);
+    QScrollBar* bar = scrollArea->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int before = bar->value();
+
+    auto turnWheel = [slider](int degrees) {
+        const QPointF at = slider->rect().center();
+        QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, degrees * 8),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &wheel);
+    };
+    turnWheel(-15);  // one notch down
+    EXPECT_DOUBLE_EQ(appState->smoothScrollCustomSmoothness.get(), 0.17);
+    EXPECT_GT(bar->value(), before);
+    EXPECT_FALSE(slider->hasFocus());
+
+    // Once chosen, the slider takes the wheel.
+    QApplication::setActiveWindow(window.get());
+    slider->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(slider->hasFocus());
+    const int kept = bar->value();
+    turnWheel(-15);
+    EXPECT_NE(appState->smoothScrollCustomSmoothness.get(), 0.17);
+    EXPECT_EQ(bar->value(), kept);
 }
 
 }  // namespace

@@ -88,13 +88,29 @@ TEST_F(MainWindowViewTest, TheWindowIsAdoptedAsItComesOnScreenAndSizedShortlyAft
     view->show();
     EXPECT_EQ(app->mainWindowStore().window, view.get());
     EXPECT_EQ(view->identifier(), "main-window");
-    EXPECT_EQ(view->minimumSize(), QSize(760, 600));
-    EXPECT_EQ(view->maximumWidth(), 1100);
+    const QSize room = view->availableContentSize();
+    EXPECT_EQ(view->minimumSize(), QSize(760, 600).boundedTo(room));
+    EXPECT_EQ(view->maximumWidth(), QWIDGETSIZE_MAX);
     EXPECT_EQ(screenViews(), 1);
     clock.advance(0.1);
-    EXPECT_EQ(view->size(), QSize(900, 760));
-    EXPECT_EQ(defaults.string("com.quenlow.Tarrowby.mainWindowContentSize.v2"), "{900, 760}");
+    const QSize first = QSize(900, 760).boundedTo(room);
+    EXPECT_EQ(view->size(), first);
+    EXPECT_EQ(defaults.string("com.quenlow.Tarrowby.mainWindowContentSize.v2"),
+              QStringLiteral("{%1, %2}").arg(first.width()).arg(first.height()).toStdString());
     EXPECT_TRUE(reports.empty());
+}
+
+// The test screen is narrower than the window's first size, as a dense screen at scale 2 is:
+// the window opens within the screen, and its minimum lets it be resized there.
+TEST_F(MainWindowViewTest, SizesTheScreenCannotHoldAreCutToIt) {
+    defaults.set("com.quenlow.Tarrowby.mainWindowContentSize.v2", std::string("{2000, 1500}"));
+    view->show();
+    const QSize room = view->availableContentSize();
+    ASSERT_LT(room.width(), 900);
+    EXPECT_EQ(view->size(), room);
+    EXPECT_LE(view->minimumWidth(), room.width());
+    EXPECT_LE(view->minimumHeight(), room.height());
+    EXPECT_EQ(view->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 TEST_F(MainWindowViewTest, ClosingHidesTheWindowMakesAnAccessoryAndShowingBringsItBack) {
@@ -122,14 +138,16 @@ TEST_F(MainWindowViewTest, MiniaturisingReportsAndAResizeByHandIsSavedOnceItSett
     EXPECT_EQ(reports, (std::vector<bool>{false, true}));
 
     // A run of resizes by hand: only the last size of the run is saved.
-    const QSize sizes[] = {{950, 780}, {980, 800}};
+    const std::string first =
+        defaults.string("com.quenlow.Tarrowby.mainWindowContentSize.v2").value_or("none");
+    const QSize sizes[] = {{770, 620}, {790, 640}};
     for (const QSize& size : sizes) {
         view->resize(size);
         clock.advance(0.1);
     }
-    EXPECT_EQ(defaults.string("com.quenlow.Tarrowby.mainWindowContentSize.v2"), "{900, 760}");
+    EXPECT_EQ(defaults.string("com.quenlow.Tarrowby.mainWindowContentSize.v2"), first);
     clock.advance(MainWindowView::liveResizeSettleTime);
-    EXPECT_EQ(defaults.string("com.quenlow.Tarrowby.mainWindowContentSize.v2"), "{980, 800}");
+    EXPECT_EQ(defaults.string("com.quenlow.Tarrowby.mainWindowContentSize.v2"), "{790, 640}");
 }
 
 TEST_F(MainWindowViewTest, TheSidebarCommandCollapsesAndRestoresTheFirstColumn) {

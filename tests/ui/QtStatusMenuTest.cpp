@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -108,14 +109,14 @@ TEST_F(QtStatusMenuTest, ASwitchRowTogglesTheStoreAndFollowsIt) {
     startTray(ui::MenuRowStyle::widgets);
     auto* row =
         qobject_cast<QWidgetAction*>(action("featureToggle:Smooth Scroll"))->defaultWidget();
-    auto* toggle = row->findChild<QWidget*>("featureToggleSwitch");
+    auto* toggle = row->findChild<QAbstractButton*>("featureToggleSwitch");
     ASSERT_NE(toggle, nullptr);
-    EXPECT_FALSE(toggle->property("isOn").toBool());
+    EXPECT_FALSE(toggle->isChecked());
     click(row);
     EXPECT_TRUE(state->smoothScrollEnabled.get());
-    EXPECT_TRUE(toggle->property("isOn").toBool());
+    EXPECT_TRUE(toggle->isChecked());
     state->smoothScrollEnabled.set(false);
-    EXPECT_FALSE(toggle->property("isOn").toBool());
+    EXPECT_FALSE(toggle->isChecked());
 }
 
 // Opening the tray menu is opening the status menu: its rows are patched in place while it is
@@ -144,6 +145,29 @@ TEST_F(QtStatusMenuTest, TheOpenTrayMenuShowsFreshValuesInItsRows) {
     processQtEvents();
     EXPECT_NE(trayMenu(), shown);
     processQtEvents();  // the old menu goes once its own events are done
+}
+
+// A long name is cut to its row when drawn; the menu keeps the width it has for a short one.
+TEST_F(QtStatusMenuTest, ALongMouseNameDoesNotWidenTheTrayMenu) {
+    startTray(ui::MenuRowStyle::widgets);
+    const auto id = devices->connectedDevices.get().at(0).id;
+    devices->setDisplayName("Desk", id);
+    processQtEvents();
+    const int usual = trayMenu()->sizeHint().width();
+    const std::string longName(160, 'W');
+    devices->setDisplayName(longName, id);
+    processQtEvents();
+    QMenu* menu = trayMenu();
+    EXPECT_EQ(menu->sizeHint().width(), usual);
+    menu->popup(QPoint(0, 0));
+    processQtEvents();
+    auto* name = menu->findChild<QLabel*>("deviceRowName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text().toStdString(), longName);
+    EXPECT_LE(name->mapTo(menu, QPoint(name->width(), 0)).x(), menu->width());
+    menu->hide();
+    processQtEvents();
+    processQtEvents();
 }
 
 TEST_F(QtStatusMenuTest, WithoutWidgetsRowsArePlainEntriesWithTheSameTexts) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -10,6 +13,7 @@
 #include "ui/SettingsCard.h"
 #include "ui/SettingsPage.h"
 #include "ui/SettingsToggleRow.h"
+#include "ui/SwitchButton.h"
 
 namespace clikora::ui {
 namespace {
@@ -40,6 +44,56 @@ TEST(SettingsBlocks, SwitchAnnouncesOnlyTheUsersFlip) {
     row.toggle()->click();
     ASSERT_EQ(flips.count(), 1);
     EXPECT_FALSE(flips.at(0).at(0).toBool());
+}
+
+TEST(SettingsBlocks, ToggleRowsShowASwitchNamedByTheirTitle) {
+    SettingsToggleRow row(QStringLiteral("Launch at login"));
+    SwitchButton* toggle = row.toggle();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->accessibleName(), "Launch at login");
+    EXPECT_TRUE(toggle->isCheckable());
+    EXPECT_TRUE(toggle->text().isEmpty());
+}
+
+TEST(SettingsBlocks, TheSwitchAnswersTheKeyboardOnceFocused) {
+    QWidget window;
+    auto* toggle = new SwitchButton(&window);
+    QSignalSpy flips(toggle, &QAbstractButton::toggled);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(toggle->hasFocus());
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(toggle, &space);
+    }
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(flips.count(), 1);
+    EXPECT_NE(toggle->focusPolicy() & Qt::TabFocus, 0);
+}
+
+// Drawn from the palette it has when painted: a new palette needs no call of its own.
+TEST(SettingsBlocks, TheSwitchPaintsItsTrackFromItsPalette) {
+    SwitchButton toggle;
+    toggle.resize(toggle.sizeHint());
+    toggle.setChecked(true);
+    auto trackColour = [&toggle] {
+        const QImage image = toggle.grab().toImage();
+        // Left of the knob, halfway down: the track.
+        return image.pixelColor(image.width() / 5, image.height() / 2);
+    };
+    for (const QColor accent : {QColor(10, 132, 255), QColor(200, 40, 90)}) {
+        QPalette palette = toggle.palette();
+        palette.setColor(QPalette::Highlight, accent);
+        toggle.setPalette(palette);
+        const QColor drawn = trackColour();
+        EXPECT_NEAR(drawn.red(), accent.red(), 3);
+        EXPECT_NEAR(drawn.green(), accent.green(), 3);
+        EXPECT_NEAR(drawn.blue(), accent.blue(), 3);
+    }
+    toggle.setChecked(false);
+    const QColor off = trackColour();
+    EXPECT_FALSE(off.red() == 200 && off.green() == 40 && off.blue() == 90);
 }
 
 TEST(SettingsBlocks, PageColumnIsAtMost700WideAndCentred) {

@@ -46,7 +46,7 @@ void ReleaseFeedUpdater::check() {
         // Later, like every outcome: a check returns before its delegate hears of it.
         mainLoop_.post([weak] {
             if (auto self = weak.lock(); self && *self) {
-                (*self)->finish(std::nullopt, "No release feed is configured.");
+                (*self)->finish(Outcome::failed, {}, "No release feed is configured.");
             }
         });
         return;
@@ -61,32 +61,39 @@ void ReleaseFeedUpdater::check() {
         if (!self || !*self) return;
         ReleaseFeedUpdater& updater = **self;
         if (!response.status || *response.status != 200) {
-            updater.finish(std::nullopt, response.status
-                                             ? "The release feed answered " +
-                                                   std::to_string(*response.status) + "."
-                                             : response.error);
+            updater.finish(Outcome::failed, {},
+                           response.status ? "The release feed answered " +
+                                                 std::to_string(*response.status) + "."
+                                           : response.error);
             return;
         }
         const auto feed = ReleaseFeed::parse(response.body);
         if (!feed) {
-            updater.finish(std::nullopt, "The release feed could not be read.");
+            updater.finish(Outcome::failed, {}, "The release feed could not be read.");
             return;
         }
         const auto current = ReleaseFeed::parseVersion(updater.currentVersion_);
         if (current && feed->isNewerThan(*current)) {
-            updater.finish(UpdateItem{feed->shortVersionString}, {});
+            updater.finish(Outcome::found, UpdateItem{feed->shortVersionString}, {});
         } else {
-            updater.finish(std::nullopt, "No newer release.");
+            updater.finish(Outcome::noneNewer, {}, "No newer release.");
         }
     });
 }
 
-void ReleaseFeedUpdater::finish(std::optional<UpdateItem> found, const std::string& error) {
+void ReleaseFeedUpdater::finish(Outcome outcome, const UpdateItem& found,
+                                const std::string& error) {
     if (!delegate_) return;
-    if (found) {
-        delegate_->didFindValidUpdate(*found);
-    } else {
-        delegate_->updaterDidNotFindUpdate(error);
+    switch (outcome) {
+        case Outcome::found:
+            delegate_->didFindValidUpdate(found);
+            break;
+        case Outcome::noneNewer:
+            delegate_->updaterDidNotFindUpdate(error);
+            break;
+        case Outcome::failed:
+            delegate_->updaterDidAbortCheck(error);
+            break;
     }
 }
 

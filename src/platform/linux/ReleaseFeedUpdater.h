@@ -17,7 +17,8 @@ namespace clikora::platform::linux {
 // Updates on Linux: a check reads the release feed whose address the bundle's "UpdateFeedURL"
 // names and reports a release newer than the bundle's "CFBundleVersion". It tells; it never
 // downloads or runs anything, so it never relaunches the program. Without a feed address every
-// check finds no update. Outcomes reach the delegate on the main loop.
+// check fails, as one whose feed cannot be reached does. Outcomes reach the delegate on the main
+// loop.
 class ReleaseFeedUpdater final : public Updater {
 public:
     static constexpr const char* feedUrlKey = "UpdateFeedURL";
@@ -32,7 +33,8 @@ public:
 
 private:
     void check();
-    void finish(std::optional<UpdateItem> found, const std::string& error);
+    enum class Outcome { found, noneNewer, failed };
+    void finish(Outcome outcome, const UpdateItem& found, const std::string& error);
 
     HttpClient& http_;
     RunLoop& mainLoop_;
