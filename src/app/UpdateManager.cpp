@@ -3,6 +3,7 @@
 #include "app/MainWindowStore.h"
 #include "platform/UserDefaults.h"
 #include "settings/Config.h"
+#include "support/DisplayText.h"
 
 namespace clikora {
 
@@ -28,7 +29,8 @@ void UpdateManager::checkForUpdates() {
 }
 
 void UpdateManager::didFindValidUpdate(const platform::UpdateItem& item) {
-    availableVersion.set(item.displayVersionString);
+    // The version comes from the release feed, text of the network's choosing.
+    availableVersion.set(displayText(item.displayVersionString));
 }
 
 void UpdateManager::updaterDidNotFindUpdate(const std::string& /*error*/) {

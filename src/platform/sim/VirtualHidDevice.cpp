@@ -41,6 +41,7 @@ HidElementValue VirtualHidDevice::elementValue(const HidElement& element) {
     {
         std::lock_guard lock(mutex_);
         if (!attached_) return {HidStatus::noDevice, 0};
+        ++elementValueReads_;
         delay = replyDelay_;
     }
     if (delay > 0) clock_.sleepFor(delay);
@@ -241,6 +242,11 @@ std::vector<SimReceivedReport> VirtualHidDevice::receivedReports() const {
 int VirtualHidDevice::openCount() const {
     std::lock_guard lock(mutex_);
     return openCount_;
+}
+
+int VirtualHidDevice::elementValueReads() const {
+    std::lock_guard lock(mutex_);
+    return elementValueReads_;
 }
 
 bool VirtualHidDevice::isScheduled() const {

@@ -82,6 +82,8 @@ public:
 
     std::vector<SimReceivedReport> receivedReports() const;
     int openCount() const;
+    // How often the host read an element's value (on Linux each is a feature-report request).
+    int elementValueReads() const;
     bool isScheduled() const;
     bool hasInputReportCallback() const;
     bool isAttached() const;
@@ -104,6 +106,7 @@ private:
     double replyDelay_ = 0;
     InputReportCallback callback_;
     int openCount_ = 0;
+    int elementValueReads_ = 0;
     bool scheduled_ = false;
     bool attached_ = true;
     std::vector<SimReceivedReport> received_;
