@@ -30,6 +30,12 @@ std::optional<std::int64_t> platformButtonNumber(Qt::MouseButton button) {
 
 std::optional<platform::Point> displayServerPointerPosition() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    // An X server inside a Wayland session sees the pointer only over X windows: elsewhere it
+    // keeps telling the last place it saw, such as the button that started recording.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+        qgetenv("XDG_SESSION_TYPE") == QByteArrayLiteral("wayland")) {
+        return std::nullopt;
+    }
     const QPoint at = QCursor::pos();
     return platform::Point{double(at.x()), double(at.y())};
 }

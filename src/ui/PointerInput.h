@@ -19,8 +19,8 @@ namespace clikora::ui {
 // The platform's number of a mouse button: 0 left, 1 right, 2 middle, 3 and up the others.
 std::optional<std::int64_t> platformButtonNumber(Qt::MouseButton button);
 
-// Where the pointer is on the screen, where the display server tells a client: an X server does,
-// a Wayland compositor does not (outside the client's own surfaces).
+// Where the pointer is on the screen, where the display server tells a client: an X server of
+// its own does; a Wayland compositor, and an X server within one, do not.
 std::optional<platform::Point> displayServerPointerPosition();
 
 // Calls `pressed` with the button number of every mouse press the watched widget receives.

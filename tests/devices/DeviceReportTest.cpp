@@ -272,7 +272,9 @@ TEST(ReportValueTest, RendersEachKindOfValue) {
         {"empty data", Bytes{}, "<>"},
         {"data of 64 bytes", countingBytes(64), "<" + sixtyFourHex + ">"},
         {"data of 65 bytes", sixtyFive, "<" + sixtyFourHex + "\u2026>"},
-        {"text unescaped", "say \"hi\"\nthen go", "\"say \"hi\"\nthen go\""},
+        // Quotes stay as they are; a line break or an escape sequence would break the report.
+        {"text unescaped but made safe", "say \"hi\"\nthen go\x1B[0m",
+         "\"say \"hi\"\uFFFDthen go\uFFFD[0m\""},
         {"empty text", "", "\"\""},
         {"true", true, "true"},
         {"false", false, "false"},
