@@ -60,15 +60,18 @@ std::optional<TargetButton> recordedButton(const std::vector<TargetButton>& list
 }
 
 ButtonRecording::ButtonRecording(AppState& appState, InputInterception& interceptor,
-                                 platform::RunLoop& mainLoop, StopLabelFrame stopLabel)
+                                 platform::RunLoop& mainLoop, StopLabelFrame stopLabel,
+                                 PointerPosition pointer)
     : appState_(appState),
       interceptor_(interceptor),
       mainLoop_(mainLoop),
       stopLabel_(std::move(stopLabel)),
+      pointer_(std::move(pointer)),
       lifetime_(std::make_shared<Lifetime>(Lifetime{this})) {}
 
 ButtonRecording::~ButtonRecording() {
     lifetime_->owner = nullptr;
+    for (const auto& press : held_) press.decision.cancel();
 }
 
 void ButtonRecording::toggle() {
@@ -76,8 +79,13 @@ void ButtonRecording::toggle() {
     if (appState_.isDetecting.get()) {
         appState_.isDetecting.set(false);
         interceptor_.stopDetection();
+        // The press on the stop label has met the window's press by now; the others count.
+        recordAllHeld();
         return;
     }
+    stopLabelPresses_.clear();
+    for (const auto& press : held_) press.decision.cancel();
+    held_.clear();
     appState_.isDetecting.set(true);
     // Leaving the page or closing the window keeps the page, so recording goes on; only at the
     // end of the program is the page gone, and a press still queued then is dropped.
@@ -92,8 +100,74 @@ void ButtonRecording::toggle() {
         });
 }
 
+void ButtonRecording::windowPressedStopLabel(std::int64_t buttonNumber) {
+    if (!appState_.isDetecting.get()) return;
+    const auto held = std::find_if(held_.begin(), held_.end(), [&](const HeldPress& press) {
+        return press.buttonNumber == buttonNumber;
+    });
+    if (held != held_.end()) {
+        held->decision.cancel();
+        held_.erase(held);
+        return;
+    }
+    stopLabelPresses_.push_back({buttonNumber, mainLoop_.clock().now()});
+}
+
 void ButtonRecording::handlePress(platform::EventType type, std::int64_t buttonNumber,
                                   platform::Point location) {
+    const double now = mainLoop_.clock().now();
+    std::erase_if(stopLabelPresses_, [&](const StopLabelPress& press) {
+        return press.time <= now - kWindowPressWait;
+    });
+    const auto stopPress = std::find_if(
+        stopLabelPresses_.begin(), stopLabelPresses_.end(),
+        [&](const StopLabelPress& press) { return press.buttonNumber == buttonNumber; });
+    if (stopPress != stopLabelPresses_.end()) {
+        stopLabelPresses_.erase(stopPress);
+        return;
+    }
+    if (pointer_) {
+        if (const auto at = pointer_()) {
+            record(type, buttonNumber, *at);
+            return;
+        }
+    }
+    // Once recording has ended no press on the label can follow: the stop click came.
+    if (!appState_.isDetecting.get()) {
+        record(type, buttonNumber, location);
+        return;
+    }
+    const std::uint64_t id = nextHeldID_++;
+    auto decision =
+        mainLoop_.postAfter(kWindowPressWait, [lifetime = std::weak_ptr<Lifetime>(lifetime_), id] {
+            const auto alive = lifetime.lock();
+            if (alive && alive->owner) alive->owner->decideHeld(id);
+        });
+    held_.push_back({id, type, buttonNumber, location, std::move(decision)});
+}
+
+void ButtonRecording::decideHeld(std::uint64_t id) {
+    const auto held = std::find_if(held_.begin(), held_.end(),
+                                   [&](const HeldPress& press) { return press.id == id; });
+    if (held == held_.end()) return;
+    const HeldPress press = *held;
+    held_.erase(held);
+    // Recording ended otherwise (a profile change): as with a press still queued then, dropped.
+    if (!appState_.isDetecting.get()) return;
+    record(press.type, press.buttonNumber, press.location);
+}
+
+void ButtonRecording::recordAllHeld() {
+    auto held = std::move(held_);
+    held_.clear();
+    for (const auto& press : held) {
+        press.decision.cancel();
+        record(press.type, press.buttonNumber, press.location);
+    }
+}
+
+void ButtonRecording::record(platform::EventType type, std::int64_t buttonNumber,
+                             platform::Point location) {
     refreshStopLabelFrame();
     const auto button = recordedButton(appState_.targetedButtons.get(), type, buttonNumber,
                                        location, appState_.stopRecordingButtonFrame.get());

@@ -1,5 +1,7 @@
 #include "app/HeadlessApplication.h"
 
+#include "support/DisplayText.h"
+
 namespace clikora {
 
 HeadlessApplication::HeadlessApplication(const AppStateDependencies& dependencies)
@@ -13,6 +15,10 @@ void HeadlessApplication::askForMissingPermission() {
     if (!state_.accessibilityGranted.get()) state_.checkAccessibility(true);
 }
 
+HeadlessApplication::~HeadlessApplication() {
+    announcement_.cancel();
+}
+
 void HeadlessApplication::startDeviceManagement(const DeviceManagementDependencies& devices) {
     if (deviceManager_) return;
     if (!devices.hid) {
@@ -22,25 +28,49 @@ void HeadlessApplication::startDeviceManagement(const DeviceManagementDependenci
         devices.hid, dependencies_.mainLoop, devices.clock, dependencies_.defaults,
         DeviceCatalog::bundled(devices.bundle), &dependencies_.analytics});
     deviceListSubscription_ = deviceManager_->connectedDevices.subscribe(
-        [this](const std::vector<MouseDevice>& list) { printDeviceChanges(list); });
+        [this](const std::vector<MouseDevice>& list) { deviceListChanged(list); });
+}
+
+namespace {
+
+std::string driverText(const MouseDevice& device) {
+    return device.driverActive && device.driverID ? "driver " + *device.driverID
+                                                  : std::string("no driver");
+}
+
+}  // namespace
+
+// A mouse's interfaces arrive one by one, each with its own pass, and its driver may come with
+// any of them: the lines wait until the list of mice and drivers has held still for a moment.
+void HeadlessApplication::deviceListChanged(const std::vector<MouseDevice>& devices) {
+    std::map<std::string, std::string> drivers;
+    for (const auto& device : devices) drivers.emplace(device.id, driverText(device));
+    if (drivers == unsettledDrivers_) return;
+    unsettledDrivers_ = std::move(drivers);
+    announcement_.cancel();
+    announcement_ = dependencies_.mainLoop.postAfter(kDeviceSettleSeconds, [this] {
+        printDeviceChanges(deviceManager_->connectedDevices.get());
+    });
 }
 
 void HeadlessApplication::printDeviceChanges(const std::vector<MouseDevice>& devices) {
-    std::map<std::string, std::string> now;
+    std::map<std::string, AnnouncedMouse> now;
     for (const auto& device : devices) {
-        auto name = deviceManager_->displayName(device);
-        if (listedMice_.count(device.id) == 0) {
-            dependencies_.console.print("Mouse detected: " + name + " (" + device.hardwareID() +
-                                        ", " + std::string(title(device.connectionType)) + ", " +
-                                        (device.driverActive && device.driverID
-                                             ? "driver " + *device.driverID
-                                             : std::string("no driver")) +
-                                        ")");
+        AnnouncedMouse mouse{displayText(deviceManager_->displayName(device)), driverText(device)};
+        const auto before = listedMice_.find(device.id);
+        if (before == listedMice_.end()) {
+            dependencies_.console.print(
+                "Mouse detected: " + mouse.name + " (" + device.hardwareID() + ", " +
+                std::string(title(device.connectionType)) + ", " + mouse.driver + ")");
+        } else if (before->second.driver != mouse.driver) {
+            // A driver that came (or went) with an interface later than the others.
+            dependencies_.console.print("Mouse driver changed: " + mouse.name + " (" +
+                                        mouse.driver + ")");
         }
-        now.emplace(device.id, std::move(name));
+        now.emplace(device.id, std::move(mouse));
     }
-    for (const auto& [id, name] : listedMice_) {
-        if (now.count(id) == 0) dependencies_.console.print("Mouse removed: " + name);
+    for (const auto& [id, mouse] : listedMice_) {
+        if (now.count(id) == 0) dependencies_.console.print("Mouse removed: " + mouse.name);
     }
     listedMice_ = std::move(now);
 }

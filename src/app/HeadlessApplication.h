@@ -6,6 +6,7 @@
 
 #include "devices/MouseDeviceManager.h"
 #include "platform/Bundle.h"
+#include "platform/WorkItem.h"
 #include "state/AppState.h"
 
 namespace clikora {
@@ -29,9 +30,17 @@ public:
     // Creates the store, then reads the permission again and applies the active profile's
     // settings to interception, as the window does when it comes on screen.
     explicit HeadlessApplication(const AppStateDependencies& dependencies);
+    ~HeadlessApplication();
+    HeadlessApplication(const HeadlessApplication&) = delete;
+    HeadlessApplication& operator=(const HeadlessApplication&) = delete;
+
+    // How long the list of mice and their drivers must hold still before its changes are
+    // printed: the interfaces of one mouse come one after the other.
+    static constexpr double kDeviceSettleSeconds = 1.0;
 
     // Starts the device manager, which lists the mice present at once, and prints a line for
-    // each mouse that joins or leaves its list. Once only.
+    // each mouse that joins or leaves its list, or whose driver changes, once the list has
+    // settled. Once only.
     void startDeviceManagement(const DeviceManagementDependencies& devices);
 
     AppState& state() { return state_; }
@@ -47,13 +56,21 @@ public:
     int finish();
 
 private:
+    struct AnnouncedMouse {
+        std::string name;    // as printed when it joined
+        std::string driver;  // as printed last
+    };
+    void deviceListChanged(const std::vector<MouseDevice>& devices);
     void printDeviceChanges(const std::vector<MouseDevice>& devices);
 
     AppStateDependencies dependencies_;
     AppState state_;
     std::unique_ptr<MouseDeviceManager> deviceManager_;
-    // The listed mice by identifier, with the name printed when each joined.
-    std::map<std::string, std::string> listedMice_;
+    // The printed mice by identifier.
+    std::map<std::string, AnnouncedMouse> listedMice_;
+    // The mice and their drivers as last published, printed or not yet.
+    std::map<std::string, std::string> unsettledDrivers_;
+    platform::WorkItem announcement_;
     Subscription deviceListSubscription_;
 };
 

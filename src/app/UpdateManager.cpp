@@ -5,6 +5,7 @@
 #include "app/MainWindowStore.h"
 #include "platform/UserDefaults.h"
 #include "settings/Config.h"
+#include "support/DisplayText.h"
 
 namespace clikora {
 
@@ -61,8 +62,10 @@ void UpdateManager::finishUserCheck(UpdateCheckOutcome outcome) {
 }
 
 void UpdateManager::didFindValidUpdate(const platform::UpdateItem& item) {
-    availableVersion.set(item.displayVersionString);
-    finishUserCheck({UpdateCheckOutcome::Kind::found, item.displayVersionString, {}});
+    // The version comes from the release feed, text of the network's choosing.
+    const std::string version = displayText(item.displayVersionString);
+    availableVersion.set(version);
+    finishUserCheck({UpdateCheckOutcome::Kind::found, version, {}});
 }
 
 void UpdateManager::updaterDidNotFindUpdate(const std::string& /*error*/) {

@@ -19,6 +19,7 @@
 #include "platform/linux/SingleInstanceLock.h"
 #include "platform/linux/StatusNotifierHost.h"
 #include "platform/linux/StopSignals.h"
+#include "ui/PointerInput.h"
 #include "ui/TrayMenuBar.h"
 #include "ui/WindowedProgram.h"
 
@@ -52,6 +53,12 @@ int runWindowed(int argc, char** argv, platform::linux::StopSignals& stopSignals
     platform::SystemClock& clock = platform::SystemClock::shared();
     ui::WindowedProgram windowed(argc, argv, clock);
     Program program(windowed.mainLoop(), clock, services);
+    // In the demo the window's own presses are the simulated window server's hardware.
+    std::unique_ptr<ui::SimulatedPointerFeed> demoPointer;
+    if (services.simulated) {
+        demoPointer = std::make_unique<ui::SimulatedPointerFeed>(
+            static_cast<platform::sim::SimWindowServer&>(*program.events));
+    }
     platform::linux::ReleaseFeedUpdater updater(program.http, windowed.mainLoop(), program.bundle);
     // The tray's desktop draws the menu itself where it hosts tray items over D-Bus.
     const auto rowStyle = platform::linux::sessionHasStatusNotifierHost()

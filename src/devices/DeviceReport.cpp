@@ -6,6 +6,7 @@
 
 #include "devices/MouseDeviceManager.h"
 #include "drivers/MouseDeviceDriver.h"
+#include "support/DisplayText.h"
 #include "support/Numeric.h"
 #include "support/Text.h"
 
@@ -47,7 +48,7 @@ void appendScalar(std::string& out, const PropertyValue& value) {
         out += '>';
     } else if (const auto* text = value.asString()) {
         out += '"';
-        out += *text;
+        out += displayText(*text);
         out += '"';
     } else if (const auto* flag = value.asBool()) {
         out += *flag ? "true" : "false";
@@ -120,12 +121,12 @@ void appendHead(std::vector<std::string>& lines, const DeviceReportSources& sour
                     std::to_string(system.minorVersion) + "." +
                     std::to_string(system.patchVersion));
     lines.emplace_back();
-    lines.push_back("Product: " + device.productName);
-    lines.push_back("Model name: " + device.modelName.value_or("unknown"));
-    lines.push_back("Manufacturer: " + device.manufacturer.value_or("unknown"));
+    lines.push_back("Product: " + displayText(device.productName));
+    lines.push_back("Model name: " + displayText(device.modelName.value_or("unknown")));
+    lines.push_back("Manufacturer: " + displayText(device.manufacturer.value_or("unknown")));
     lines.push_back("Hardware ID: " + device.hardwareID());
     lines.push_back("Version: " + device.versionText().value_or("unknown"));
-    lines.push_back("Transport: " + device.rawTransport.value_or("unknown"));
+    lines.push_back("Transport: " + displayText(device.rawTransport.value_or("unknown")));
     lines.push_back("Connection: " + std::string(rawValue(device.connectionType)));
     lines.push_back("Primary usage: " + hex(device.primaryUsagePage) + ":" +
                     hex(device.primaryUsage));
@@ -160,7 +161,7 @@ void appendHidProperties(std::vector<std::string>& lines, const DeviceReportSour
     // The dictionary is ordered by the keys' bytes, which for UTF-8 is code-point order.
     for (const auto& [key, value] : *sources.hidProperties) {
         if (isPrivateReportKey(key) || key == "ReportDescriptor" || key == "Elements") continue;
-        lines.push_back("  " + key + " = " + reportValue(value));
+        lines.push_back("  " + displayText(key) + " = " + reportValue(value));
     }
     lines.emplace_back();
 }
@@ -255,7 +256,7 @@ std::string reportValue(const PropertyValue& root) {
                 continue;
             }
             if (top.written++ > 0) out += ", ";
-            out += top.next->first;
+            out += displayText(top.next->first);
             out += ": ";
             child = &top.next->second;
             ++top.next;

@@ -2,6 +2,7 @@
 
 #include "devices/MouseDeviceManager.h"
 #include "drivers/bluetooth/BluetoothBatteryTransport.h"
+#include "support/DisplayText.h"
 
 namespace clikora {
 
@@ -194,9 +195,13 @@ LiveReadResult MouseDeviceManager::composeLiveResult(
             asked(MouseDriverMetricFields::lighting) && driver.lightingZones ? *driver.lightingZones
                                                                              : old.lightingZones;
     }
-    result.values.modelName = asked(MouseDriverMetricFields::name)
-                                  ? firstPresent({driver.deviceName, old.modelName})
-                                  : old.modelName;
+    // The name is the mouse's own text, shown and printed as it is told.
+    result.values.modelName =
+        asked(MouseDriverMetricFields::name)
+            ? firstPresent({driver.deviceName ? std::optional(displayText(*driver.deviceName))
+                                              : std::nullopt,
+                            old.modelName})
+            : old.modelName;
     // Set also when the battery itself was cleared for a disconnected mouse.
     if (driver.batteryPercent) {
         result.sources.battery = "driver";

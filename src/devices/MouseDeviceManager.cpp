@@ -4,6 +4,7 @@
 
 #include "drivers/MouseDeviceDriverFactory.h"
 #include "settings/Config.h"
+#include "support/DisplayText.h"
 #include "support/Text.h"
 
 namespace clikora {
@@ -126,11 +127,23 @@ void MouseDeviceManager::refresh() {
     for (auto& [id, device] : devices) sorted.push_back(std::move(device));
     std::sort(sorted.begin(), sorted.end(), displayOrderBefore);
     if (sorted != connectedDevices.get()) connectedDevices.set(std::move(sorted));
+    // Only what this pass changed is read: a driverless mouse on a HID device not seen before,
+    // or one that has just lost its driver. The live passes keep the others up to date, and a
+    // mouse with a driver is its driver's to read.
+    std::vector<std::string> toRead;
+    for (const auto& [id, device] : hidDevices) {
+        if (drivers.count(id) != 0) continue;
+        const auto before = hidDevicesByID_.find(id);
+        if (before == hidDevicesByID_.end() || before->second != device ||
+            driversByDeviceID_.count(id) != 0) {
+            toRead.push_back(id);
+        }
+    }
     hidDevicesByID_ = std::move(hidDevices);
     driversByDeviceID_ = std::move(drivers);
     releaseVerificationsOfLostMice();
     trackDetectedDevices(connectedDevices.get());
-    readHidMetrics();
+    readHidMetrics(toRead);
 }
 
 void MouseDeviceManager::refreshProtocolDrivers() {
@@ -285,15 +298,21 @@ std::optional<MouseDevice> MouseDeviceManager::makeDevice(
         result.id, CachedMouseMetrics{result.batteryPercent, result.dpi, result.dpiOptions,
                                       result.modelName, result.lightingZones});
 
-    result.productName = productName;
-    result.manufacturer = manufacturer;
+    // What the mouse calls itself is shown and printed, so it is made harmless here, once; its
+    // identifier and the tests above keep the texts as read.
+    const auto shown = [](const std::optional<std::string>& text) {
+        return text ? std::optional(displayText(*text)) : std::nullopt;
+    };
+    result.productName = displayText(productName);
+    result.manufacturer = shown(manufacturer);
+    result.serialNumber = shown(result.serialNumber);
     result.supportLevel = supportLevel;
     if (quirk) result.catalogID = quirk->id;
     result.driverID = driver  ? std::optional(driver->driverID())
                       : quirk ? quirk->driver
                               : std::nullopt;
     result.driverActive = driver != nullptr;
-    result.rawTransport = rawTransport;
+    result.rawTransport = shown(rawTransport);
     result.buttonCount = buttonCount(device);
     result.versionNumber = intProperty(device, "VersionNumber");
     result.primaryUsagePage = intProperty(device, "PrimaryUsagePage");
@@ -324,13 +343,14 @@ bool MouseDeviceManager::writeAllowed(MouseDriverSetting setting, const std::str
     return result != entry->second.results.end() && result->second;
 }
 
-// Element values and registry searches can wait on the device, so the listed mice are read on
-// the device I/O queue and the readings merged back on the main thread.
-void MouseDeviceManager::readHidMetrics() {
-    if (hidDevicesByID_.empty()) return;
+// Element values and registry searches can wait on the device (on Linux each battery element
+// is a feature-report request), so the mice are read on the device I/O queue and the readings
+// merged back on the main thread.
+void MouseDeviceManager::readHidMetrics(const std::vector<std::string>& deviceIDs) {
+    if (deviceIDs.empty()) return;
     std::vector<HidReading> readings;
-    readings.reserve(hidDevicesByID_.size());
-    for (const auto& [id, device] : hidDevicesByID_) readings.push_back({id, device, {}, {}});
+    readings.reserve(deviceIDs.size());
+    for (const auto& id : deviceIDs) readings.push_back({id, hidDevicesByID_.at(id), {}, {}});
     metricsQueue_.async([weak = std::weak_ptr<Lifetime>(lifetime_), &mainLoop = mainLoop_,
                          readings = std::move(readings)]() mutable {
         for (auto& reading : readings) {
@@ -347,9 +367,13 @@ void MouseDeviceManager::applyHidReadings(const std::vector<HidReading>& reading
     auto devices = connectedDevices.get();
     for (const auto& reading : readings) {
         if (!reading.batteryPercent && !reading.dpi) continue;
-        // A mouse plugged in again meanwhile has another HID device; its reading is stale.
+        // A mouse plugged in again meanwhile has another HID device, and one that got a driver
+        // meanwhile is the driver's to read: the reading is stale.
         const auto listed = hidDevicesByID_.find(reading.id);
-        if (listed == hidDevicesByID_.end() || listed->second != reading.device) continue;
+        if (listed == hidDevicesByID_.end() || listed->second != reading.device ||
+            driversByDeviceID_.count(reading.id) != 0) {
+            continue;
+        }
         auto device = std::find_if(devices.begin(), devices.end(),
                                    [&](const MouseDevice& d) { return d.id == reading.id; });
         if (device == devices.end()) continue;

@@ -309,7 +309,7 @@ private:
         const MouseDeviceTarget& target, const std::optional<CatalogDeviceQuirk>& quirk,
         const std::optional<ProtocolFamilyDefinition>& family);
     std::shared_ptr<MouseDeviceDriver> protocolInterfaceCandidate(const MouseDeviceTarget& target);
-    void readHidMetrics();
+    void readHidMetrics(const std::vector<std::string>& deviceIDs);
     void applyHidReadings(const std::vector<HidReading>& readings);
     void scheduleRefreshTimer();
     const MouseDevice* listedDevice(const std::string& deviceID) const;

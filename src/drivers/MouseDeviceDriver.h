@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/ProbeLog.h"
 #include "drivers/MouseDriverTypes.h"
+#include "drivers/ProbeLog.h"
 #include "platform/HidDevice.h"
 
 namespace clikora {

@@ -32,6 +32,7 @@
 #include "ui/PageHeader.h"
 #include "ui/PageStyle.h"
 #include "ui/PermissionBanner.h"
+#include "ui/PointerInput.h"
 #include "ui/SettingsCard.h"
 #include "ui/SwitchButton.h"
 #include "ui/Symbols.h"
@@ -430,7 +431,8 @@ QWidget* FeaturesPage::makeClickDebounceCard() {
     controls->addWidget(help);
     frame.settingsLayout->addLayout(controls);
 
-    // The stop press is told apart by where the record button is on the screen at that moment.
+    // The stop press is told apart by where the record button is on the screen at that moment,
+    // where the display server says where the pointer is, and by the button's own press.
     recording_ = std::make_unique<features::ButtonRecording>(
         state, dependencies_.interceptor, dependencies_.mainLoop,
         [button = QPointer<QPushButton>(recordButton_)]() -> std::optional<platform::Rect> {
@@ -438,7 +440,11 @@ QWidget* FeaturesPage::makeClickDebounceCard() {
             const QPoint origin = button->mapToGlobal(QPoint(0, 0));
             return platform::Rect{double(origin.x()), double(origin.y()), double(button->width()),
                                   double(button->height())};
-        });
+        },
+        displayServerPointerPosition);
+    new MousePressWatcher(recordButton_, [this](std::int64_t buttonNumber) {
+        recording_->windowPressedStopLabel(buttonNumber);
+    });
     connect(recordButton_, &QPushButton::clicked, this, [this] { recording_->toggle(); });
     connect(reportLink_, &QPushButton::clicked, this,
             [this] { dependencies_.urlOpener.open(Config::reportDebounceIssueURL); });

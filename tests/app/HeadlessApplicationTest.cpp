@@ -7,6 +7,8 @@
 #include "app/DemoDevices.h"
 #include "platform/sim/MemoryBundle.h"
 #include "platform/sim/SimHidBus.h"
+#include "platform/sim/mice/DemoLogitechMice.h"
+#include "platform/sim/mice/SimHidppMouse.h"
 #include "state/AppStateTestSupport.h"
 
 namespace clikora::testing {
@@ -97,7 +99,7 @@ TEST_F(HeadlessApplicationTest, PrintsALineForEachMouseThatJoinsOrLeavesTheList)
     bus.plug(genericWirelessMouse());
     auto application = start();
     application->startDeviceManagement({&bus, clock, bundle});
-    clock.settle();
+    clock.advance(HeadlessApplication::kDeviceSettleSeconds);
     ASSERT_NE(application->deviceManager(), nullptr);
     EXPECT_EQ(console.lines(),
               std::vector<std::string>{
@@ -107,18 +109,76 @@ TEST_F(HeadlessApplicationTest, PrintsALineForEachMouseThatJoinsOrLeavesTheList)
 
     console.clear();
     platform::sim::VirtualHidDeviceDescription second;
-    second.properties = {{"Product", "Desk Mouse"},
+    // Its name would clear the terminal, printed as it stands.
+    second.properties = {{"Product", "Desk\x1B[2J Mouse"},
                          {"Transport", "USB"},
                          {"VendorID", 0x1234},
                          {"PrimaryUsagePage", 1},
                          {"PrimaryUsage", 2}};
     auto desk = bus.plug(second);
-    clock.settle();
+    clock.advance(HeadlessApplication::kDeviceSettleSeconds);
     bus.unplug(desk);
-    clock.settle();
+    clock.advance(HeadlessApplication::kDeviceSettleSeconds);
+    EXPECT_EQ(
+        console.lines(),
+        (std::vector<std::string>{"Mouse detected: Desk\uFFFD[2J Mouse (1234:----, USB, no driver)",
+                                  "Mouse removed: Desk\uFFFD[2J Mouse"}));
+    application.reset();  // before the bus it watches
+}
+
+// A corded HID++ mouse shows its pointer interface first and its vendor interface, which carries
+// the driver, a moment later; the line names the driver that attached, also when it came late.
+TEST_F(HeadlessApplicationTest, TheMouseLineNamesTheDriverOfAnInterfaceThatCameLater) {
+    platform::sim::MemoryBundle bundle;
+    bundle.setResourcesPath(CLIKORA_RESOURCES);
+    platform::sim::SimHidBus bus(loop, clock);
+    auto application = start();
+    application->startDeviceManagement({&bus, clock, bundle});
+    constexpr std::int64_t location = 0x14600000;
+    const auto plugG502 = [&](bool vendor) {
+        auto interface =
+            bus.plug(logitechInterface(0xC08B, "G502 HERO Gaming Mouse", location, vendor));
+        if (vendor) {
+            interface->setModel(std::make_shared<platform::sim::SimHidppDirectModel>(
+                std::make_shared<platform::sim::SimHidppMouse>(demoCordedLogitechMouse())));
+        }
+        return interface;
+    };
+    const auto settleBriefly = [&] {
+        clock.advance(HeadlessApplication::kDeviceSettleSeconds / 4);
+    };
+
+    auto pointer = plugG502(false);
+    settleBriefly();  // the pointer interface's own pass lists the mouse without a driver
+    ASSERT_EQ(application->deviceManager()->connectedDevices.get().size(), 1u);
+    EXPECT_FALSE(application->deviceManager()->connectedDevices.get()[0].driverActive);
+    auto vendor = plugG502(true);
+    clock.advance(HeadlessApplication::kDeviceSettleSeconds);
+    const auto& listed = application->deviceManager()->connectedDevices.get();
+    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_TRUE(listed[0].driverActive);
+    const std::string driver = "driver " + listed[0].driverID.value();
+    const std::string name = application->deviceManager()->displayName(listed[0]);
+    EXPECT_EQ(console.lines(), std::vector<std::string>{"Mouse detected: " + name +
+                                                        " (046D:C08B, USB, " + driver + ")"});
+
+    // Unplugged, its interfaces go one by one: one line.
+    console.clear();
+    bus.unplug(vendor);
+    settleBriefly();
+    bus.unplug(pointer);
+    clock.advance(HeadlessApplication::kDeviceSettleSeconds);
+    EXPECT_EQ(console.lines(), std::vector<std::string>{"Mouse removed: " + name});
+
+    // A vendor interface that comes long after the pointer's is told when it comes.
+    console.clear();
+    pointer = plugG502(false);
+    clock.advance(HeadlessApplication::kDeviceSettleSeconds);
+    vendor = plugG502(true);
+    clock.advance(HeadlessApplication::kDeviceSettleSeconds);
     EXPECT_EQ(console.lines(),
-              (std::vector<std::string>{"Mouse detected: Desk Mouse (1234:----, USB, no driver)",
-                                        "Mouse removed: Desk Mouse"}));
+              (std::vector<std::string>{"Mouse detected: " + name + " (046D:C08B, USB, no driver)",
+                                        "Mouse driver changed: " + name + " (" + driver + ")"}));
     application.reset();  // before the bus it watches
 }
 

@@ -145,6 +145,9 @@ TEST_F(VornellAppTest, TheUpdateControllerPublishesTheLastOutcomeAndLeavesTheRes
 
     updater.delegate()->didFindValidUpdate({"1.4.0"});
     EXPECT_EQ(updates.availableVersion.get(), "1.4.0");
+    // The feed's text is shown as it stands, never reordered by a right-to-left override.
+    updater.delegate()->didFindValidUpdate({"2.0 \u202Egnp.exe"});
+    EXPECT_EQ(updates.availableVersion.get(), "2.0 \uFFFDgnp.exe");
     updates.checkForUpdates();
     EXPECT_EQ(updater.calls.back(), "user check");
     updater.delegate()->updaterDidNotFindUpdate("none newer");

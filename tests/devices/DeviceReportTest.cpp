@@ -92,6 +92,7 @@ protected:
                         {"Scale", 0.5}}},
             {"Modes", Array{1, "two", Array{}}},
             {"Tag", Bytes{0xDE, 0xAD}},
+            {"Vendor", "Acme\x1B]0;owned\x07"},
             {"Offset", -1},
         };
         bus.plug(std::move(mouse));
@@ -172,14 +173,14 @@ Protocol log (razer-vendor-90):
     EXPECT_NE(log.find("transaction id 0x1F confirmed"), std::string::npos);
     EXPECT_EQ(*withDriver, head + log + "\n");
 
+    // The mouse's own texts cannot break a line or send the terminal an escape sequence.
     const auto without = manager->deviceReport(travel, bundle);
     ASSERT_TRUE(without);
     EXPECT_EQ(*without, R"(Clikora device report
 App version: 2.3.1
 Linux: 6.1.4
 
-Product: Travel "Mini"
-Mouse
+Product: Travel "Mini"�Mouse
 Model name: unknown
 Manufacturer: unknown
 Hardware ID: 093A:----
@@ -210,6 +211,7 @@ HID properties:
   Modes = [1 (0x1), "two", []]
   Offset = -1 (0xFFFFFFFFFFFFFFFF)
   Tag = <DEAD>
+  Vendor = "Acme�]0;owned�"
   Zeta = 2 (0x2)
   zeta = 1 (0x1)
 
@@ -270,7 +272,9 @@ TEST(ReportValueTest, RendersEachKindOfValue) {
         {"empty data", Bytes{}, "<>"},
         {"data of 64 bytes", countingBytes(64), "<" + sixtyFourHex + ">"},
         {"data of 65 bytes", sixtyFive, "<" + sixtyFourHex + "\u2026>"},
-        {"text unescaped", "say \"hi\"\nthen go", "\"say \"hi\"\nthen go\""},
+        // Quotes stay as they are; a line break or an escape sequence would break the report.
+        {"text unescaped but made safe", "say \"hi\"\nthen go\x1B[0m",
+         "\"say \"hi\"\uFFFDthen go\uFFFD[0m\""},
         {"empty text", "", "\"\""},
         {"true", true, "true"},
         {"false", false, "false"},

@@ -294,6 +294,40 @@ TEST_F(MouseDeviceManagerTest, ReadsDriverlessBatteryAndDPIOffTheMainThreadAndKe
     EXPECT_EQ(devices()[0].dpi, 1600);
 }
 
+// Each battery element read is a blocking feature-report request on Linux, so a pass reads
+// only the driverless mice it brought: nothing when it changed nothing, never a driver's mouse.
+TEST_F(MouseDeviceManagerTest, APassReadsOnlyTheDriverlessMiceItBrought) {
+    const std::vector<platform::sim::SimHidElement> battery{{{1, 6, 0x20, 0, 100}, 60}};
+    auto plain = plugMouse({{"Product", "Plain Mouse"}, {"SerialNumber", "P"}}, battery);
+    auto razer = plugMouse({{"Product", "Razer BT"},
+                            {"Transport", "Bluetooth Low Energy"},
+                            {"VendorID", 0x1532},
+                            {"ProductID", 0x8A},
+                            {"LocationID", 0x500},
+                            {"DeviceAddress", "aa-bb"}},
+                           battery);
+    start();
+    settle();
+    ASSERT_TRUE(find("address|aa-bb") && find("address|aa-bb")->driverActive);
+    EXPECT_EQ(find("serial|0|0|P")->batteryPercent, 60);
+    EXPECT_EQ(plain->elementValueReads(), 1);
+    EXPECT_EQ(razer->elementValueReads(), 0);
+
+    manager->refresh();
+    settle();
+    EXPECT_EQ(plain->elementValueReads(), 1);
+
+    // A new mouse is read once, by the pass that brought it; the passes after it read nothing.
+    auto late = plugMouse({{"Product", "Late Mouse"}, {"SerialNumber", "L"}}, battery);
+    settle();
+    manager->refresh();
+    settle();
+    EXPECT_EQ(late->elementValueReads(), 1);
+    EXPECT_EQ(plain->elementValueReads(), 1);
+    EXPECT_EQ(razer->elementValueReads(), 0);
+    EXPECT_EQ(find("serial|0|0|L")->batteryPercent, 60);
+}
+
 TEST_F(MouseDeviceManagerTest, ASlowBatteryReadHoldsUpNeitherTheListNorTheMainThread) {
     auto mouse = plugMouse({{"Product", "Plain Mouse"}, {"SerialNumber", "P"}},
                            {{{1, 6, 0x20, 0, 100}, 70}});
@@ -324,6 +358,24 @@ TEST_F(MouseDeviceManagerTest, AReadingOfAMouseThatWasPluggedInAgainMeanwhileIsD
     settle();
     ASSERT_EQ(devices().size(), 1u);
     EXPECT_EQ(devices()[0].batteryPercent, std::nullopt);
+}
+
+// The mouse's texts are shown and printed, so they come without controls or bidirectional
+// overrides; its identifier, stored with the user's choices, keeps them as read.
+TEST_F(MouseDeviceManagerTest, TheMouseOwnTextsAreListedSafeToShowAndItsIdentifierAsRead) {
+    plugMouse({{"Product", "Evil\x1B[2J Mouse"},
+               {"Manufacturer", "Acme \u202Egnp.exe"},
+               {"SerialNumber", "S\x07N"},
+               {"Transport", "USB\x9B"}});
+    start();
+    ASSERT_EQ(devices().size(), 1u);
+    const MouseDevice& device = devices()[0];
+    EXPECT_EQ(device.id, "serial|0|0|S\x07N");
+    EXPECT_EQ(device.productName, "Evil\uFFFD[2J Mouse");
+    EXPECT_EQ(device.manufacturer, "Acme \uFFFDgnp.exe");
+    EXPECT_EQ(device.serialNumber, "S\uFFFDN");
+    EXPECT_EQ(device.rawTransport, "USB\uFFFD");
+    EXPECT_EQ(device.connectionType, MouseConnectionType::usb);
 }
 
 TEST_F(MouseDeviceManagerTest, WithoutHidServicesNothingIsListed) {

@@ -96,6 +96,15 @@ public:
         shared_->notifyLocked();
     }
 
+    // A mouse present from the start.
+    void plugMouse(const std::string& path, std::string name, DeviceCapabilities capabilities) {
+        InputNodeInfo info;
+        info.node = path;
+        info.name = std::move(name);
+        info.mouse = true;
+        plug(info, std::move(capabilities), false);
+    }
+
     void unplug(const std::string& path) {
         std::lock_guard guard(shared_->mutex);
         auto it = shared_->nodes.find(path);
@@ -167,6 +176,16 @@ public:
     bool idle() {
         std::lock_guard guard(shared_->mutex);
         return shared_->waiting && !shared_->readyLocked();
+    }
+
+    // Until the reader thread has read everything and `step` (the test's turn of its main loop,
+    // and of its clock where it has one) finds nothing more to run; false when the reader does
+    // not come to rest.
+    bool settle(const std::function<bool()>& step) {
+        for (;;) {
+            if (!waitUntil([&] { return idle(); })) return false;
+            if (!step() && idle()) return true;
+        }
     }
 
     const std::shared_ptr<Shared>& shared() const { return shared_; }

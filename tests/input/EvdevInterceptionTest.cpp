@@ -32,14 +32,9 @@ protected:
     EvdevInterceptionTest() {
         auto owned = std::make_unique<ScriptedEvdevKernel>();
         kernel = owned.get();
-        platform::linux::InputNodeInfo mouse;
-        mouse.node = kMouse;
-        mouse.name = "Acme Mouse";
-        mouse.mouse = true;
-        kernel->plug(mouse,
-                     {{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA},
-                      {REL_X, REL_Y, REL_WHEEL, REL_WHEEL_HI_RES}},
-                     false);
+        kernel->plugMouse(kMouse, "Acme Mouse",
+                          {{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA},
+                           {REL_X, REL_Y, REL_WHEEL, REL_WHEEL_HI_RES}});
         platform::linux::InputNodeInfo keyboard;
         keyboard.node = kKeyboard;
         keyboard.keyboard = true;
@@ -57,11 +52,10 @@ protected:
     }
 
     void settle() {
-        for (;;) {
-            ASSERT_TRUE(kernel->waitUntil([&] { return kernel->idle(); }));
+        ASSERT_TRUE(kernel->settle([&] {
             clock.settle();
-            if (!mainLoop.runPending() && kernel->idle()) return;
-        }
+            return mainLoop.runPending();
+        }));
     }
 
     void send(std::vector<RawEvent> frame) {

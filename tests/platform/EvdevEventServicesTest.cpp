@@ -80,10 +80,7 @@ protected:
 
     // Until the reader thread has read everything and the main run loop has routed it.
     void settle() {
-        for (;;) {
-            ASSERT_TRUE(kernel->waitUntil([&] { return kernel->idle(); }));
-            if (!mainLoop.runPending() && kernel->idle()) return;
-        }
+        ASSERT_TRUE(kernel->settle([&] { return mainLoop.runPending(); }));
     }
 
     void click(const std::string& node, std::uint16_t code) {

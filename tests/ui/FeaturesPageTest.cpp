@@ -1,8 +1,11 @@
 // The Features page over the real settings store, as the window shows it.
 #include "ui/FeaturesPage.h"
 
+#include "app/FeaturesPageRules.h"
+
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTimer>
 
 #include <QAbstractButton>
@@ -56,11 +59,12 @@ protected:
         return visible;
     }
 
-    // What input interception reports for a press, then the turns of the loop it takes.
+    // What input interception reports for a press, then the turns of the loop it takes and the
+    // wait for a press of the window's own (here, with no display server, none comes).
     void press(EventType type, std::int64_t number, platform::Point at) {
         ASSERT_TRUE(interceptor.detection);
         interceptor.detection(type, number, at);
-        clock.settle();
+        clock.advance(features::ButtonRecording::kWindowPressWait);
     }
 
     platform::Point stopButtonCentre() const {
@@ -269,6 +273,30 @@ TEST_F(FeaturesPageTest, RecordingAddsEachNewButtonOnceAndNeverTheStopPress) {
     EXPECT_FALSE(interceptor.detection);
     EXPECT_EQ(record->text(), "Record Buttons");
     EXPECT_TRUE(shown("reportIssueLink"));
+}
+
+// Read below the display server, a press comes without a position of its own; the button's own
+// press tells that it was the stop click, whichever of the two reports arrives first.
+TEST_F(FeaturesPageTest, TheStopClickIsNotRecordedAlthoughItsReportCarriesNoPosition) {
+    appState->fixDoubleClicksEnabled.set(true);
+    auto* record = find<QPushButton>("recordButton");
+    for (const bool deviceFirst : {true, false}) {
+        SCOPED_TRACE(deviceFirst ? "device first" : "window first");
+        appState->targetedButtons.set({});
+        record->click();
+        settleLayout();
+        ASSERT_TRUE(appState->isDetecting.get());
+        const DetectionCallback report = interceptor.detection;
+        if (deviceFirst) {
+            report(EventType::leftMouseDown, 0, {0, 0});
+            clock.settle();
+        }
+        QTest::mouseClick(record, Qt::LeftButton);
+        if (!deviceFirst) report(EventType::leftMouseDown, 0, {0, 0});
+        clock.advance(features::ButtonRecording::kWindowPressWait);
+        EXPECT_FALSE(appState->isDetecting.get());
+        EXPECT_TRUE(buttons().empty());
+    }
 }
 
 TEST_F(FeaturesPageTest, APressReportedJustBeforeRecordingStopsIsStillHandledOnce) {

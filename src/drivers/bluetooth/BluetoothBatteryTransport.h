@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "devices/ProbeLog.h"
 #include "drivers/MouseDriverTypes.h"
+#include "drivers/ProbeLog.h"
 #include "drivers/bluetooth/RazerBluetoothProtocol.h"
 #include "platform/BluetoothCentral.h"
 #include "platform/Clock.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "devices/ProbeLog.h"
+#include "drivers/ProbeLog.h"
 #include "platform/Clock.h"
 #include "platform/HidDevice.h"
 

@@ -43,7 +43,7 @@ HidrawDevice::HidrawDevice(HidrawNodeName name, HidrawDescription description,
     : name_(std::move(name)),
       description_(std::move(description)),
       kernel_(std::move(kernel)),
-      mainLoop_(mainLoop) {}
+      input_(mainLoop) {}
 
 HidrawDevice::~HidrawDevice() {
     if (node_) node_->wake();
@@ -90,10 +90,7 @@ std::optional<PropertyValue> HidrawDevice::registryProperty(std::string_view key
 }
 
 std::optional<PropertyValue::Dictionary> HidrawDevice::registryProperties() const {
-    {
-        std::lock_guard lock(mutex_);
-        if (!attached_) return std::nullopt;
-    }
+    if (!input_.isAttached()) return std::nullopt;
     auto entry = description_.properties;
     if (auto battery = readHidBatteryPercent(description_.hidDevice)) {
         entry.insert_or_assign("BatteryPercent", *battery);
@@ -106,12 +103,11 @@ HidStatus HidrawDevice::open() {
     HidStatus status = HidStatus::success;
     auto node = nodeLocked(status);
     if (!node) return status;
-    if (openCount_ == 0) {
+    if (input_.opened()) {
         // A reader left from an earlier opening was woken and ends by itself.
         if (reader_.joinable()) reader_.join();
         reader_ = std::thread([this, node] { readInput(node); });
     }
-    ++openCount_;
     return HidStatus::success;
 }
 
@@ -120,7 +116,7 @@ void HidrawDevice::close() {
     std::thread reader;
     {
         std::lock_guard lock(mutex_);
-        if (openCount_ == 0 || --openCount_ > 0) return;
+        if (!input_.closed()) return;
         node = std::move(node_);
         node_.reset();
         reader = std::move(reader_);
@@ -130,22 +126,19 @@ void HidrawDevice::close() {
 }
 
 void HidrawDevice::scheduleWithMainRunLoop() {
-    std::lock_guard lock(mutex_);
-    scheduled_ = true;
+    input_.setScheduled(true);
 }
 
 void HidrawDevice::unscheduleFromMainRunLoop() {
-    std::lock_guard lock(mutex_);
-    scheduled_ = false;
+    input_.setScheduled(false);
 }
 
 void HidrawDevice::setInputReportCallback(InputReportCallback callback) {
-    std::lock_guard lock(mutex_);
-    callback_ = std::move(callback);
+    input_.setCallback(std::move(callback));
 }
 
 std::shared_ptr<HidrawNode> HidrawDevice::nodeLocked(HidStatus& status) {
-    if (!attached_) {
+    if (!input_.isAttached()) {
         status = HidStatus::noDevice;
         return nullptr;
     }
@@ -163,11 +156,8 @@ std::shared_ptr<HidrawNode> HidrawDevice::reportNode(HidStatus& status) {
 }
 
 HidStatus HidrawDevice::answer(const KernelResult& result) const {
-    {
-        // Whatever the kernel said, a device that left meanwhile is gone.
-        std::lock_guard lock(mutex_);
-        if (!attached_) return HidStatus::noDevice;
-    }
+    // Whatever the kernel said, a device that left meanwhile is gone.
+    if (!input_.isAttached()) return HidStatus::noDevice;
     return result.ok() ? HidStatus::success : statusForError(result.error);
 }
 
@@ -205,7 +195,7 @@ void HidrawDevice::detach() {
     std::shared_ptr<HidrawNode> node;
     {
         std::lock_guard lock(mutex_);
-        attached_ = false;
+        input_.detach();
         node = node_;
     }
     if (node) node->wake();
@@ -224,24 +214,8 @@ void HidrawDevice::readInput(const std::shared_ptr<HidrawNode>& node) {
         if (result.count == 0) return;
         auto report = hidrawIncoming(description_.descriptor, buffer.data(),
                                      std::min(result.count, buffer.size()));
-        deliver(report.reportID, std::move(report.bytes));
+        input_.deliver(report.reportID, std::move(report.bytes));
     }
-}
-
-void HidrawDevice::deliver(std::uint32_t reportID, Bytes bytes) {
-    std::weak_ptr<HidrawDevice> weak = weak_from_this();
-    mainLoop_.post([weak, reportID, bytes = std::move(bytes)] {
-        auto self = weak.lock();
-        if (!self) return;
-        InputReportCallback callback;
-        {
-            std::lock_guard lock(self->mutex_);
-            // Checked on arrival, so that a driver that unscheduled meanwhile hears nothing.
-            if (!self->attached_ || self->openCount_ == 0 || !self->scheduled_) return;
-            callback = self->callback_;
-        }
-        if (callback) callback(HidStatus::success, reportID, bytes);
-    });
 }
 
 }  // namespace clikora::platform::linux

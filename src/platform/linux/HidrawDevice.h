@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/HidDevice.h"
+#include "platform/HidInputGate.h"
 #include "platform/RunLoop.h"
 #include "platform/linux/HidrawKernel.h"
 #include "platform/linux/HidrawSysfs.h"
@@ -15,7 +16,7 @@ namespace clikora::platform::linux {
 // in for: the node is opened when first needed. Opening starts one reader thread that waits for
 // input reports and posts them to the main run loop; the last close stops it and lets go of the
 // node, which the next call opens again.
-class HidrawDevice final : public HidDevice, public std::enable_shared_from_this<HidrawDevice> {
+class HidrawDevice final : public HidDevice {
 public:
     // `mainLoop` must outlive the device.
     HidrawDevice(HidrawNodeName name, HidrawDescription description,
@@ -49,19 +50,14 @@ private:
     std::shared_ptr<HidrawNode> reportNode(HidStatus& status);
     HidStatus answer(const KernelResult& result) const;
     void readInput(const std::shared_ptr<HidrawNode>& node);
-    void deliver(std::uint32_t reportID, Bytes bytes);
 
     const HidrawNodeName name_;
     const HidrawDescription description_;
     const std::shared_ptr<HidrawKernel> kernel_;
-    RunLoop& mainLoop_;
     mutable std::mutex mutex_;
     std::shared_ptr<HidrawNode> node_;
     std::thread reader_;
-    int openCount_ = 0;
-    bool scheduled_ = false;
-    bool attached_ = true;
-    InputReportCallback callback_;
+    HidInputGate input_;
 };
 
 }  // namespace clikora::platform::linux

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "support/DisplayText.h"
+
 namespace clikora::platform::linux {
 
 namespace fs = std::filesystem;
@@ -38,7 +40,8 @@ bool InputDeviceAccessibility::isProcessTrusted(bool prompt) {
     for (const InputNodeInfo& node : listNodes_()) {
         const bool readable = ::access(node.node.c_str(), R_OK) == 0;
         if (isInterceptedMouse(node) && !readable) {
-            add(node.node + " (mouse \"" + node.name + "\") is not readable");
+            add(displayText(node.node) + " (mouse \"" + displayText(node.name) +
+                "\") is not readable");
         } else if (node.keyboard && !isInterceptedMouse(node)) {
             anyKeyboard = true;
             readableKeyboard = readableKeyboard || readable;

@@ -18,7 +18,7 @@ const PropertyValue* find(const PropertyValue::Dictionary& entry, std::string_vi
 
 VirtualHidDevice::VirtualHidDevice(VirtualHidDeviceDescription description, RunLoop& mainLoop,
                                    Clock& clock)
-    : mainLoop_(mainLoop), clock_(clock), description_(std::move(description)) {}
+    : clock_(clock), description_(std::move(description)), input_(mainLoop) {}
 
 VirtualHidDevice::~VirtualHidDevice() = default;
 
@@ -40,12 +40,13 @@ HidElementValue VirtualHidDevice::elementValue(const HidElement& element) {
     double delay;
     {
         std::lock_guard lock(mutex_);
-        if (!attached_) return {HidStatus::noDevice, 0};
+        if (!input_.isAttached()) return {HidStatus::noDevice, 0};
+        ++elementValueReads_;
         delay = replyDelay_;
     }
     if (delay > 0) clock_.sleepFor(delay);
     std::lock_guard lock(mutex_);
-    if (!attached_) return {HidStatus::noDevice, 0};  // pulled out while answering
+    if (!input_.isAttached()) return {HidStatus::noDevice, 0};  // pulled out while answering
     for (const auto& candidate : description_.elements) {
         if (candidate.element.cookie == element.cookie) {
             return {candidate.status, candidate.status == HidStatus::success ? candidate.value : 0};
@@ -57,7 +58,7 @@ HidElementValue VirtualHidDevice::elementValue(const HidElement& element) {
 std::optional<PropertyValue> VirtualHidDevice::registryProperty(std::string_view key,
                                                                 RegistrySearch search) const {
     std::lock_guard lock(mutex_);
-    if (!attached_ || !description_.registryReadable) return std::nullopt;
+    if (!input_.isAttached() || !description_.registryReadable) return std::nullopt;
     if (const auto* value = find(description_.registry, key)) return *value;
     const auto& further = search == RegistrySearch::towardParents ? description_.registryParents
                                                                   : description_.registryChildren;
@@ -69,36 +70,32 @@ std::optional<PropertyValue> VirtualHidDevice::registryProperty(std::string_view
 
 std::optional<PropertyValue::Dictionary> VirtualHidDevice::registryProperties() const {
     std::lock_guard lock(mutex_);
-    if (!attached_ || !description_.registryReadable) return std::nullopt;
+    if (!input_.isAttached() || !description_.registryReadable) return std::nullopt;
     return description_.registry;
 }
 
 HidStatus VirtualHidDevice::open() {
     std::lock_guard lock(mutex_);
-    if (!attached_) return HidStatus::noDevice;
+    if (!input_.isAttached()) return HidStatus::noDevice;
     if (refuseOpen_) return *refuseOpen_;
-    ++openCount_;
+    input_.opened();
     return HidStatus::success;
 }
 
 void VirtualHidDevice::close() {
-    std::lock_guard lock(mutex_);
-    if (openCount_ > 0) --openCount_;
+    input_.closed();
 }
 
 void VirtualHidDevice::scheduleWithMainRunLoop() {
-    std::lock_guard lock(mutex_);
-    scheduled_ = true;
+    input_.setScheduled(true);
 }
 
 void VirtualHidDevice::unscheduleFromMainRunLoop() {
-    std::lock_guard lock(mutex_);
-    scheduled_ = false;
+    input_.setScheduled(false);
 }
 
 void VirtualHidDevice::setInputReportCallback(InputReportCallback callback) {
-    std::lock_guard lock(mutex_);
-    callback_ = std::move(callback);
+    input_.setCallback(std::move(callback));
 }
 
 HidStatus VirtualHidDevice::setReport(HidReportType type, std::uint32_t reportID,
@@ -107,7 +104,7 @@ HidStatus VirtualHidDevice::setReport(HidReportType type, std::uint32_t reportID
     double delay = 0;
     {
         std::lock_guard lock(mutex_);
-        if (!attached_) return HidStatus::noDevice;
+        if (!input_.isAttached()) return HidStatus::noDevice;
         if (type == HidReportType::input) return HidStatus::unsupported;
         if (received_.size() == kReceivedKept) received_.erase(received_.begin());
         received_.push_back({type, reportID, report, clock_.now()});
@@ -132,7 +129,7 @@ HidStatus VirtualHidDevice::getReport(HidReportType type, std::uint32_t reportID
     bool silent = false;
     {
         std::lock_guard lock(mutex_);
-        if (!attached_) return HidStatus::noDevice;
+        if (!input_.isAttached()) return HidStatus::noDevice;
         if (failReports_) return *failReports_;
         model = model_;
         delay = replyDelay_;
@@ -161,20 +158,7 @@ void VirtualHidDevice::deliver(std::vector<SimInputReport> replies, double delay
 }
 
 void VirtualHidDevice::post(SimInputReport report) {
-    std::weak_ptr<VirtualHidDevice> weak = weak_from_this();
-    mainLoop_.post([weak, report = std::move(report)] {
-        auto self = weak.lock();
-        if (!self) return;
-        InputReportCallback callback;
-        {
-            std::lock_guard lock(self->mutex_);
-            // Checked when the report arrives, so that a driver that unscheduled and let go
-            // of the device meanwhile hears nothing.
-            if (!self->attached_ || self->openCount_ == 0 || !self->scheduled_) return;
-            callback = self->callback_;
-        }
-        if (callback) callback(HidStatus::success, report.reportID, report.bytes);
-    });
+    input_.deliver(report.reportID, std::move(report.bytes));
 }
 
 void VirtualHidDevice::setModel(std::shared_ptr<HidProtocolModel> model) {
@@ -227,7 +211,7 @@ void VirtualHidDevice::sendInputReport(std::uint32_t reportID, Bytes bytes) {
     double delay;
     {
         std::lock_guard lock(mutex_);
-        if (!attached_) return;
+        if (!input_.isAttached()) return;
         delay = replyDelay_;
     }
     deliver({SimInputReport{reportID, std::move(bytes)}}, delay);
@@ -239,28 +223,29 @@ std::vector<SimReceivedReport> VirtualHidDevice::receivedReports() const {
 }
 
 int VirtualHidDevice::openCount() const {
+    return input_.openCount();
+}
+
+int VirtualHidDevice::elementValueReads() const {
     std::lock_guard lock(mutex_);
-    return openCount_;
+    return elementValueReads_;
 }
 
 bool VirtualHidDevice::isScheduled() const {
-    std::lock_guard lock(mutex_);
-    return scheduled_;
+    return input_.isScheduled();
 }
 
 bool VirtualHidDevice::hasInputReportCallback() const {
-    std::lock_guard lock(mutex_);
-    return static_cast<bool>(callback_);
+    return input_.hasCallback();
 }
 
 bool VirtualHidDevice::isAttached() const {
-    std::lock_guard lock(mutex_);
-    return attached_;
+    return input_.isAttached();
 }
 
 void VirtualHidDevice::detach() {
     std::lock_guard lock(mutex_);
-    attached_ = false;
+    input_.detach();
 }
 
 }  // namespace clikora::platform::sim

@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/HidDevice.h"
+#include "platform/HidInputGate.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/HidProtocolModel.h"
 
@@ -82,6 +83,8 @@ public:
 
     std::vector<SimReceivedReport> receivedReports() const;
     int openCount() const;
+    // How often the host read an element's value (on Linux each is a feature-report request).
+    int elementValueReads() const;
     bool isScheduled() const;
     bool hasInputReportCallback() const;
     bool isAttached() const;
@@ -93,7 +96,6 @@ private:
     void deliver(std::vector<SimInputReport> replies, double delay);
     void post(SimInputReport report);
 
-    RunLoop& mainLoop_;
     Clock& clock_;
     mutable std::mutex mutex_;
     VirtualHidDeviceDescription description_;
@@ -102,10 +104,8 @@ private:
     std::optional<HidStatus> failReports_;
     bool silent_ = false;
     double replyDelay_ = 0;
-    InputReportCallback callback_;
-    int openCount_ = 0;
-    bool scheduled_ = false;
-    bool attached_ = true;
+    HidInputGate input_;
+    int elementValueReads_ = 0;
     std::vector<SimReceivedReport> received_;
     // Serialises the model, which sees one report at a time.
     std::mutex modelMutex_;

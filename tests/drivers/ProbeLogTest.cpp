@@ -1,4 +1,4 @@
-#include "devices/ProbeLog.h"
+#include "drivers/ProbeLog.h"
 
 #include <gtest/gtest.h>
 
