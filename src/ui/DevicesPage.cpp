@@ -58,7 +58,7 @@ QWidget* hbox(QWidget* parent, int spacing, QHBoxLayout** layout) {
 
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent) {
     QLabel* label = plainLabel(text, font, parent);
-    setForeground(label, secondaryColor(label));
+    setSecondaryForeground(label);
     return label;
 }
 
@@ -70,6 +70,7 @@ QWidget* settingRow(const QString& title, const std::optional<QString>& subtitle
     widget->setObjectName(name);
     row->setContentsMargins(0, 10, 0, 10);
     QLabel* symbol = symbolLabel(icon, 15, widget);
+    setForeground(symbol, tintColor(PageTint::accent, widget));
     symbol->setObjectName(name + QStringLiteral("Icon"));
     symbol->setFixedWidth(22);
     symbol->setAlignment(Qt::AlignCenter);
@@ -345,6 +346,9 @@ QWidget* DevicesPage::makeEmptyState() {
     stack->setSpacing(12);
     stack->addStretch(1);
     QLabel* icon = symbolLabel("computermouse", 34, body);
+    icon->setObjectName(QStringLiteral("devicesEmptyIcon"));
+    setSecondaryForeground(icon);
+    setSymbolOpacity(icon, 0.5);
     icon->setAlignment(Qt::AlignCenter);
     stack->addWidget(icon);
     QLabel* text = plainLabel(QStringLiteral("No connected mouse added"), headlineFont(), body);
@@ -401,6 +405,7 @@ QWidget* DevicesPage::makeHeader(const MouseDevice& device, QWidget* parent) {
     QWidget* header = hbox(parent, 14, &row);
     header->setObjectName(QStringLiteral("mouseCardHeader"));
     QLabel* badge = symbolLabel("computermouse.fill", 20, header);
+    setForeground(badge, tintColor(PageTint::accent, header));
     badge->setObjectName(QStringLiteral("mouseBadge"));
     badge->setFixedSize(46, 46);
     badge->setAlignment(Qt::AlignCenter);
@@ -437,6 +442,7 @@ QWidget* DevicesPage::makeHeader(const MouseDevice& device, QWidget* parent) {
     statusRow->addWidget(statusText);
     statusRow->addWidget(secondaryLabel(QStringLiteral("\u2022"), captionFont(), statusLine));
     QLabel* typeIcon = symbolLabel(iconName(device.connectionType), 10, statusLine);
+    setSecondaryForeground(typeIcon);
     typeIcon->setObjectName(QStringLiteral("connectionTypeIcon"));
     statusRow->addWidget(typeIcon);
     QLabel* typeText =
@@ -455,12 +461,13 @@ QWidget* DevicesPage::makeHeader(const MouseDevice& device, QWidget* parent) {
     if (actions->icon().isNull()) actions->setText(QStringLiteral("\u2026"));
     actions->setAccessibleName(QStringLiteral("Mouse actions"));
     actions->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    auto* menu = new QMenu(actions);
+    auto* menu = roleMenu(actions);
     QAction* rename = menu->addAction(QStringLiteral("Rename..."));
     rename->setObjectName(QStringLiteral("renameAction"));
     menu->addSeparator();
     QAction* remove = menu->addAction(QStringLiteral("Remove"));
     remove->setObjectName(QStringLiteral("removeAction"));
+    setDestructive(remove);
     connect(rename, &QAction::triggered, this, [this, device] { openRenameDeviceSheet(device); });
     connect(remove, &QAction::triggered, this, [this, id = device.id] {
         dependencies_.devices.removeDevice(id);
@@ -497,6 +504,7 @@ QWidget* DevicesPage::makeMenuBarInfoRow(const MouseDevice& device, QWidget* par
     widget->setObjectName(QStringLiteral("menuBarInfoRow"));
     row->setContentsMargins(0, 10, 0, 10);
     QLabel* icon = symbolLabel("list.bullet.rectangle", 15, widget);
+    setForeground(icon, tintColor(PageTint::accent, widget));
     icon->setFixedWidth(22);
     row->addWidget(icon);
     row->addWidget(
@@ -505,6 +513,7 @@ QWidget* DevicesPage::makeMenuBarInfoRow(const MouseDevice& device, QWidget* par
     auto* summary = new QPushButton(widget);
     summary->setObjectName(QStringLiteral("menuBarInfoSummary"));
     summary->setFlat(true);
+    setSecondaryForeground(summary);
     summary->setText(toQString(devicespage::menuBarInfoSummary(drawn_->fields)) +
                      QStringLiteral("  \u203A"));
     connect(summary, &QPushButton::clicked, this,
@@ -777,14 +786,18 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
         QHBoxLayout* row = nullptr;
         QWidget* brightness = hbox(editor, 10, &row);
         row->addWidget(captionLabel(QStringLiteral("Brightness"), brightness));
-        row->addWidget(symbolLabel("sun.min", 11, brightness));
+        QLabel* dim = symbolLabel("sun.min", 11, brightness);
+        setSecondaryForeground(dim);
+        row->addWidget(dim);
         // Hundredths of a percent, so that the slider moves smoothly.
         auto* slider = new QSlider(Qt::Horizontal, brightness);
         slider->setObjectName(QStringLiteral("zoneBrightness"));
         slider->setRange(100, 10000);
         slider->setValue(int(std::clamp(model.intensity(), 1.0, 100.0) * 100));
         row->addWidget(slider, 1);
-        row->addWidget(symbolLabel("sun.max", 11, brightness));
+        QLabel* bright = symbolLabel("sun.max", 11, brightness);
+        setSecondaryForeground(bright);
+        row->addWidget(bright);
         QLabel* value = secondaryLabel(
             QStringLiteral("%1%").arg(devicespage::roundedPercent(model.intensity())),
             captionFont(), brightness);
@@ -885,6 +898,7 @@ QWidget* DevicesPage::makeTechnicalDetails(const MouseDevice& device, QWidget* p
         row->addStretch(1);
         QLabel* chevron =
             symbolLabel(drawn_->details ? "chevron.down" : "chevron.right", 11, disclosure);
+        setSecondaryForeground(chevron);
         // The symbol set may lack the chevrons; a character stands in.
         if (chevron->pixmap().isNull()) {
             chevron->setText(drawn_->details ? QStringLiteral("\u2304") : QStringLiteral("\u203A"));
@@ -990,6 +1004,9 @@ void DevicesPage::openAddDeviceSheet() {
     emptyStack->setSpacing(12);
     emptyStack->addStretch(1);
     QLabel* emptyIcon = symbolLabel("computermouse", 32, empty);
+    emptyIcon->setObjectName(QStringLiteral("addSheetEmptyIcon"));
+    setSecondaryForeground(emptyIcon);
+    setSymbolOpacity(emptyIcon, 0.5);
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyStack->addWidget(emptyIcon);
     for (const auto& [text, font] :
@@ -1088,6 +1105,7 @@ void DevicesPage::refreshAddSheet() {
             widget->setObjectName(QStringLiteral("addDeviceRow"));
             layout->setContentsMargins(6, 6, 6, 6);
             QLabel* icon = symbolLabel("computermouse.fill", 18, widget);
+            setForeground(icon, tintColor(PageTint::accent, widget));
             icon->setFixedWidth(28);
             layout->addWidget(icon);
             auto* texts = new QVBoxLayout;
@@ -1103,7 +1121,9 @@ void DevicesPage::refreshAddSheet() {
             texts->addWidget(maker);
             layout->addLayout(texts);
             layout->addStretch(1);
-            layout->addWidget(symbolLabel(row.symbol, 11, widget));
+            QLabel* rowSymbol = symbolLabel(row.symbol, 11, widget);
+            setSecondaryForeground(rowSymbol);
+            layout->addWidget(rowSymbol);
             QLabel* label = secondaryLabel(toQString(row.label), captionFont(), widget);
             label->setObjectName(QStringLiteral("addRowLabel"));
             layout->addWidget(label);

@@ -11,6 +11,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWidgetAction>
+#include <optional>
+
+#include "ui/PageStyle.h"
 
 namespace clikora::ui {
 
@@ -58,6 +61,7 @@ public:
     }
 
     void show(const MenuBarDeviceInfoView& view) {
+        shown_ = view;
         clear(column_);
         if (view.showsName) {
             auto* name = plainLabel("deviceRowName", this);
@@ -68,13 +72,10 @@ public:
             column_->addWidget(name);
         }
         const QFont small = menuFont(11, QFont::Normal);
-        const QColor secondary = palette().color(QPalette::PlaceholderText);
         auto secondaryLabel = [&](const QString& objectName, const QString& value) {
             auto* label = plainLabel(objectName, this);
             label->setFont(small);
-            QPalette colours = label->palette();
-            colours.setColor(QPalette::WindowText, secondary);
-            label->setPalette(colours);
+            setSecondaryForeground(label);
             label->setText(value);
             return label;
         };
@@ -91,7 +92,7 @@ public:
             icon->setObjectName("deviceRowSymbol");
             const auto symbol = images_.symbol(label.symbol, kLabelIconPoints, kPixelRatio);
             if (!symbol.isNull()) {
-                icon->setPixmap(toIcon(symbol, palette()).pixmap(symbol.size().toSize()));
+                icon->setPixmap(toIcon(symbol, secondaryPalette()).pixmap(symbol.size().toSize()));
             }
             pair->addWidget(icon);
             pair->addWidget(secondaryLabel("deviceRowValue", text(label.text)));
@@ -100,7 +101,24 @@ public:
         column_->addLayout(line);
     }
 
+protected:
+    // The symbols are pictures in the colours of the moment: a new theme draws them again.
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange && shown_ && !redrawing_) {
+            redrawing_ = true;
+            show(*shown_);
+            redrawing_ = false;
+        }
+    }
+
 private:
+    QPalette secondaryPalette() const {
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, secondaryColor(colours));
+        return colours;
+    }
+
     // Our own layouts, two levels deep at most: their widgets go with them.
     static void clear(QLayout* layout) {
         while (QLayoutItem* item = layout->takeAt(0)) {
@@ -112,6 +130,8 @@ private:
 
     const MenuImageSource& images_;
     QVBoxLayout* column_;
+    std::optional<MenuBarDeviceInfoView> shown_;
+    bool redrawing_ = false;
 };
 
 // The switch of a switch row, drawn like the platform's small switch.
@@ -245,7 +265,7 @@ QString plainActionText(const std::string& value) {
     return text(value).replace('&', QStringLiteral("&&"));
 }
 
-QIcon menuIcon(const MenuImage& image, const MenuImageSource& images, const QPalette& palette) {
+QIcon menuIcon(const MenuImage& image, const MenuImageSource& images) {
     TemplateImage picture =
         image.source == MenuImage::Source::asset
             ? images.asset(image.name, kPixelRatio)
@@ -253,10 +273,10 @@ QIcon menuIcon(const MenuImage& image, const MenuImageSource& images, const QPal
     if (picture.isNull()) return {};
     if (image.size) picture = resized(picture, QSizeF(image.size->width, image.size->height));
     picture.isTemplate = image.isTemplate || picture.isTemplate;
-    return toIcon(picture, palette);
+    return toIcon(picture);
 }
 
-QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images, const QPalette& palette) {
+QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images) {
     QImage canvas(int(StatusIcon::width * kPixelRatio), int(StatusIcon::height * kPixelRatio),
                   QImage::Format_ARGB32_Premultiplied);
     canvas.setDevicePixelRatio(kPixelRatio);
@@ -274,7 +294,7 @@ QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images, const QP
             painter.drawImage(target, symbol.image);
         }
     }
-    return toIcon(TemplateImage{canvas, icon.isTemplate}, palette);
+    return toIcon(TemplateImage{canvas, icon.isTemplate});
 }
 
 QtStatusMenu::QtStatusMenu(std::shared_ptr<StatusMenu> model, const MenuImageSource& images,
@@ -344,7 +364,7 @@ QAction* QtStatusMenu::makeAction(const MenuItem& item) {
             action->setCheckable(item.isOn);
             action->setChecked(item.isOn);
             if (item.image) {
-                action->setIcon(menuIcon(*item.image, images_, menu_->palette()));
+                action->setIcon(menuIcon(*item.image, images_));
             }
             if (item.submenu) {
                 entry->submenu = std::make_unique<QtStatusMenu>(item.submenu, images_, rowStyle_);

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QSizeF>
 
-class QIcon;
 class QPalette;
 
 namespace clikora::ui {
@@ -25,5 +26,12 @@ TemplateImage resized(const TemplateImage& source, QSizeF size);
 
 // The image as an icon: a template image tinted with the palette's window-text colour.
 QIcon toIcon(const TemplateImage& image, const QPalette& palette);
+// The image as an icon whose template is tinted when it is drawn, in the application palette's
+// colour for the icon's mode, so that it follows a change of theme.
+QIcon toIcon(const TemplateImage& image);
+
+// The colour a template icon takes in `mode` under the application palette: button text, the
+// disabled text, or the highlighted text of a chosen menu row.
+QColor templateColor(QIcon::Mode mode);
 
 }  // namespace clikora::ui

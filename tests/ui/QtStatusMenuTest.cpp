@@ -162,10 +162,9 @@ TEST_F(QtStatusMenuTest, WithoutWidgetsRowsArePlainEntriesWithTheSameTexts) {
 }
 
 TEST(QtStatusIcon, DrawsTheLayersItHasAndLeavesOutTheOthers) {
-    const auto palette = QApplication::palette();
     const auto drawn = bundledImages();
     const QImage active =
-        ui::statusIcon(StatusIcon::forState(true), drawn, palette).pixmap(36, 36).toImage();
+        ui::statusIcon(StatusIcon::forState(true), drawn).pixmap(36, 36).toImage();
     EXPECT_EQ(active.width(), 36);
     auto inked = [](const QImage& image, QRect area) {
         int count = 0;
@@ -195,7 +194,7 @@ TEST(QtStatusIcon, DrawsTheLayersItHasAndLeavesOutTheOthers) {
         const ui::MenuImageSource& all_;
     } noBadges(drawn);
     const QImage glyphOnly =
-        ui::statusIcon(StatusIcon::forState(true), noBadges, palette).pixmap(36, 36).toImage();
+        ui::statusIcon(StatusIcon::forState(true), noBadges).pixmap(36, 36).toImage();
     EXPECT_GT(inked(glyphOnly, glyphArea), 0);
     EXPECT_EQ(inked(glyphOnly, badgeCorner), 0);
 }
@@ -213,12 +212,12 @@ TEST(QtMenuIcon, AssetsAreRedrawnAtTheirMenuSize) {
     const std::filesystem::path resources = CLIKORA_RESOURCES;
     const ui::BundledMenuImages images(resources / "icons" / "symbols", folder);
     const MenuImage brand{MenuImage::Source::asset, "brand_test", MenuImage::Size{14, 14}, true};
-    const QIcon icon = ui::menuIcon(brand, images, QApplication::palette());
+    const QIcon icon = ui::menuIcon(brand, images);
     std::filesystem::remove_all(folder);
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.availableSizes().at(0), QSize(28, 28));  // 14 points at twice the density
     const MenuImage unknown{MenuImage::Source::asset, "brand_none", std::nullopt, false};
-    EXPECT_TRUE(ui::menuIcon(unknown, images, QApplication::palette()).isNull());
+    EXPECT_TRUE(ui::menuIcon(unknown, images).isNull());
 }
 
 }  // namespace
