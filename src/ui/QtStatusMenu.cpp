@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWidgetAction>
-#include <optional>
 
 #include "ui/PageStyle.h"
 
@@ -43,6 +42,32 @@ QFont menuFont(int points, QFont::Weight weight) {
     return font;
 }
 
+// A symbol beside a reading, in the secondary colour of the palette it sits in, drawn again when
+// that palette changes (a new theme under an open or kept menu).
+class SecondarySymbol final : public QLabel {
+public:
+    SecondarySymbol(TemplateImage shape, QWidget* parent)
+        : QLabel(parent), shape_(std::move(shape)) {
+        draw();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) draw();
+    }
+
+private:
+    void draw() {
+        if (shape_.isNull()) return;
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, secondaryColor(colours));
+        setPixmap(toIcon(shape_, colours).pixmap(shape_.size().toSize()));
+    }
+
+    TemplateImage shape_;
+};
+
 // A mouse's name and values; fresh values come as a whole new view.
 class DeviceRowWidget final : public QWidget {
 public:
@@ -61,7 +86,6 @@ public:
     }
 
     void show(const MenuBarDeviceInfoView& view) {
-        shown_ = view;
         clear(column_);
         if (view.showsName) {
             auto* name = plainLabel("deviceRowName", this);
@@ -88,12 +112,9 @@ public:
         for (const auto& label : view.labels()) {
             auto* pair = new QHBoxLayout;
             pair->setSpacing(4);
-            auto* icon = new QLabel(this);
+            auto* icon = new SecondarySymbol(
+                images_.symbol(label.symbol, kLabelIconPoints, kPixelRatio), this);
             icon->setObjectName("deviceRowSymbol");
-            const auto symbol = images_.symbol(label.symbol, kLabelIconPoints, kPixelRatio);
-            if (!symbol.isNull()) {
-                icon->setPixmap(toIcon(symbol, secondaryPalette()).pixmap(symbol.size().toSize()));
-            }
             pair->addWidget(icon);
             pair->addWidget(secondaryLabel("deviceRowValue", text(label.text)));
             line->addLayout(pair);
@@ -101,24 +122,7 @@ public:
         column_->addLayout(line);
     }
 
-protected:
-    // The symbols are pictures in the colours of the moment: a new theme draws them again.
-    void changeEvent(QEvent* event) override {
-        QWidget::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange && shown_ && !redrawing_) {
-            redrawing_ = true;
-            show(*shown_);
-            redrawing_ = false;
-        }
-    }
-
 private:
-    QPalette secondaryPalette() const {
-        QPalette colours = palette();
-        colours.setColor(QPalette::WindowText, secondaryColor(colours));
-        return colours;
-    }
-
     // Our own layouts, two levels deep at most: their widgets go with them.
     static void clear(QLayout* layout) {
         while (QLayoutItem* item = layout->takeAt(0)) {
@@ -130,8 +134,6 @@ private:
 
     const MenuImageSource& images_;
     QVBoxLayout* column_;
-    std::optional<MenuBarDeviceInfoView> shown_;
-    bool redrawing_ = false;
 };
 
 // The switch of a switch row, drawn like the platform's small switch.

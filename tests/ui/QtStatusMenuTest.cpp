@@ -15,6 +15,8 @@
 #include <fstream>
 
 #include "app/MenuBarWorld.h"
+#include "ui/PageStyle.h"
+#include "ui/QtAppearance.h"
 #include "ui/QtStatusBar.h"
 #include "ui/QtStatusMenu.h"
 
@@ -102,6 +104,47 @@ TEST_F(QtStatusMenuTest, TheTrayMenuMirrorsTheStatusMenuWithNamedControls) {
     EXPECT_EQ(terminations, 1);
     action("menuItem:Open Settings...")->trigger();
     EXPECT_EQ(windowShows, 1);
+}
+
+// The readings of a device row stay readable when the theme changes under a built menu: the
+// texts and their symbols take the secondary colour of the new palette.
+TEST_F(QtStatusMenuTest, DeviceRowReadingsFollowTheTheme) {
+    QApplication::setPalette(ui::QtAppearance::palette(Appearance::aqua));
+    startTray(ui::MenuRowStyle::widgets);
+    devices->setMenuBarInfoFieldVisible(MenuBarDeviceInfoField::battery, true,
+                                        devices->connectedDevices.get().at(0).id);
+    processQtEvents();
+    for (const Appearance appearance : {Appearance::darkAqua, Appearance::aqua}) {
+        QApplication::setPalette(ui::QtAppearance::palette(appearance));
+        processQtEvents();
+        const QPalette palette = trayMenu()->palette();
+        const QColor background = palette.color(QPalette::Window);
+        const auto values = trayMenu()->findChildren<QLabel*>("deviceRowValue");
+        ASSERT_FALSE(values.isEmpty());
+        for (QLabel* value : values) {
+            const QColor text = value->palette().color(QPalette::WindowText);
+            EXPECT_GE(ui::contrastRatio(text, background), 4.5)
+                << value->text().toStdString() << " " << text.name().toStdString();
+        }
+        for (QLabel* symbol : trayMenu()->findChildren<QLabel*>("deviceRowSymbol")) {
+            const QImage drawn = symbol->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_FALSE(drawn.isNull());
+            QColor ink;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    if (!ink.isValid() || pixel.alpha() > ink.alpha()) ink = pixel;
+                }
+            }
+            const QColor secondary = ui::secondaryColor(palette);
+            EXPECT_LE(std::abs(ink.red() - secondary.red()) +
+                          std::abs(ink.green() - secondary.green()) +
+                          std::abs(ink.blue() - secondary.blue()),
+                      12)
+                << ink.name().toStdString() << " " << secondary.name().toStdString();
+        }
+    }
+    QApplication::setPalette(QPalette());
 }
 
 TEST_F(QtStatusMenuTest, ASwitchRowTogglesTheStoreAndFollowsIt) {

@@ -236,3 +236,111 @@ TEST_F(ThemeTest, TheChosenSegmentStaysMarkedInBothThemes) {
 
 }  // namespace
 }  // namespace clikora::testing
+
+namespace clikora::testing {
+namespace {
+
+QColor tint(PageTint which) {
+    return ui::tintColor(which, nullptr);
+}
+
+// The symbols of the Activity page carry the colours of their classes and kinds, with their
+// letters cut out, so that the tint keeps them.
+TEST_F(ThemeTest, ActivitySymbolsTakeTheirColoursAndKeepTheirLetters) {
+    start();
+    appState->targetedButtons.set({TargetButton{1, 0, 200}, TargetButton{3, 0, 200},
+                                   TargetButton{25, 2, 200}, TargetButton{25, 3, 200}});
+    MouseActivityStats stats = appState->mouseActivityStats.get();
+    MouseActivityLogEntry repeat = stats.logs.at(0);
+    repeat.id = Uuid::random();
+    repeat.kind = MouseActivityKind::preventedDoubleClick;
+    stats.logs.insert(stats.logs.begin(), repeat);
+    stats.preventedDoubleClicks = 1;
+    appState->mouseActivityStats.set(stats);
+    for (const Appearance appearance : {Appearance::darkAqua, Appearance::aqua}) {
+        applyTheme(appearance);
+        show(MainSection::activity);
+        QWidget* page = view->currentPage();
+        const std::pair<const char*, PageTint> rows[] = {{"buttonRow_left", PageTint::blue},
+                                                         {"buttonRow_right", PageTint::red},
+                                                         {"buttonRow_middle", PageTint::green},
+                                                         {"buttonRow_side", PageTint::orange}};
+        for (const auto& [row, colour] : rows) {
+            auto* symbol = child<QLabel>(child(page, row), "symbol");
+            ASSERT_NE(symbol, nullptr) << row;
+            EXPECT_TRUE(near(inkOf(symbol->pixmap()), tint(colour)))
+                << row << " " << inkOf(symbol->pixmap()).name().toStdString();
+        }
+        EXPECT_TRUE(near(inkOf(child<QLabel>(child(page, "preventedClicks"), "symbol")->pixmap()),
+                         tint(PageTint::orange)));
+        const auto kinds = page->findChildren<QLabel*>("kindSymbol");
+        ASSERT_EQ(kinds.size(), 2);
+        EXPECT_TRUE(near(inkOf(kinds[0]->pixmap()), tint(PageTint::orange)));
+    }
+
+    // The letter of "L" is a hole in the disc: the stem is clear, the ring is inked.
+    const QImage left = child<QLabel>(child(view->currentPage(), "buttonRow_left"), "symbol")
+                            ->pixmap()
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
+    const auto at = [&left](double x, double y) {
+        return left.pixelColor(int(x / 16 * left.width()), int(y / 16 * left.height()));
+    };
+    EXPECT_LT(at(7.0, 7.0).alpha(), 80);    // the stem (its edge is smoothed)
+    EXPECT_LT(at(9.5, 10.9).alpha(), 80);   // the foot
+    EXPECT_GT(at(8.0, 2.4).alpha(), 200);   // the disc above the letter
+    EXPECT_GT(at(12.5, 6.0).alpha(), 200);  // and beside it
+}
+
+TEST_F(ThemeTest, TheEmptyActivitySymbolIsAFadedSecondary) {
+    start();
+    appState->resetMouseActivity();
+    for (const Appearance appearance : {Appearance::darkAqua, Appearance::aqua}) {
+        applyTheme(appearance);
+        show(MainSection::activity);
+        auto* symbol = child<QLabel>(view->currentPage(), "emptyActivitySymbol");
+        ASSERT_NE(symbol, nullptr);
+        const QColor ink = inkOf(symbol->pixmap());
+        const QColor secondary = ui::secondaryColor(window->palette());
+        EXPECT_TRUE(near(ink, secondary)) << ink.name().toStdString();
+        EXPECT_NEAR(ink.alpha(), 0.45 * 255, 8);
+    }
+}
+
+// The "Menu bar items" summary is secondary text; "Remove" is written in red.
+TEST_F(ThemeTest, TheMouseCardsSummaryIsSecondaryAndRemoveIsDestructive) {
+    start();
+    applyTheme(Appearance::darkAqua);
+    show(MainSection::devices);
+    auto* summary = child<QAbstractButton>(view->currentPage(), "menuBarInfoSummary");
+    ASSERT_NE(summary, nullptr);
+    const QColor text = summary->palette().color(QPalette::ButtonText);
+    EXPECT_EQ(text, ui::secondaryColor(window->palette()));
+    EXPECT_GE(ui::contrastRatio(text, windowColor()), 4.5);
+
+    auto* actions = child<QToolButton>(view->currentPage(), "mouseActionsMenu");
+    ASSERT_NE(actions, nullptr);
+    QMenu* menu = actions->menu();
+    menu->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    const QImage drawn = menu->grab().toImage();
+    auto reddish = [&drawn](const QRect& area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                count += pixel.red() > 180 && pixel.green() < 120 && pixel.blue() < 120;
+            }
+        }
+        return count;
+    };
+    QAction* rename = menu->findChild<QAction*>("renameAction");
+    QAction* remove = menu->findChild<QAction*>("removeAction");
+    ASSERT_TRUE(rename && remove);
+    EXPECT_GT(reddish(menu->actionGeometry(remove)), 5);
+    EXPECT_EQ(reddish(menu->actionGeometry(rename)), 0);
+    menu->hide();
+}
+
+}  // namespace
+}  // namespace clikora::testing
