@@ -100,6 +100,8 @@ MouseActivityStats demoActivity() {
                                 : MouseActivityKind::protectedClick;
         entry.gapMs = i == 7 ? std::nullopt : std::optional<std::int64_t>(40 + 13 * i);
         entry.debounceTimeMs = 200;
+        // Seconds apart, newest first, on the reference clock of stored dates (2001).
+        entry.date = Date{wallSeconds() - 978307200.0 - 2.5 * i};
         stats.logs.push_back(entry);
         (entry.kind == MouseActivityKind::protectedClick ? stats.protectedClicks
                                                          : stats.preventedDoubleClicks) += 1;
