@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -55,6 +56,27 @@ QWidget* hbox(QWidget* parent, int spacing, QHBoxLayout** layout) {
     *layout = row;
     return widget;
 }
+
+// The 7-point dot of the status line: green or orange, or else the secondary colour of the
+// palette in force when painted.
+class StatusDot final : public QWidget {
+public:
+    StatusDot(std::optional<QColor> color, QWidget* parent) : QWidget(parent), color_(color) {
+        setFixedSize(7, 7);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_.value_or(secondaryColor(palette())));
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    std::optional<QColor> color_;
+};
 
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent) {
     QLabel* label = plainLabel(text, font, parent);
@@ -426,16 +448,13 @@ QWidget* DevicesPage::makeHeader(const MouseDevice& device, QWidget* parent) {
     QHBoxLayout* statusRow = nullptr;
     QWidget* statusLine = hbox(header, 6, &statusRow);
     statusLine->setObjectName(QStringLiteral("statusLine"));
-    auto* dot = new QLabel(statusLine);
+    auto* dot = new StatusDot(status.color == devicespage::StatusColor::green
+                                  ? std::optional(tintColor(PageTint::green, header))
+                              : status.color == devicespage::StatusColor::orange
+                                  ? std::optional(tintColor(PageTint::orange, header))
+                                  : std::nullopt,
+                              statusLine);
     dot->setObjectName(QStringLiteral("statusDot"));
-    dot->setFixedSize(7, 7);
-    const QColor dotColor =
-        status.color == devicespage::StatusColor::green    ? tintColor(PageTint::green, dot)
-        : status.color == devicespage::StatusColor::orange ? tintColor(PageTint::orange, dot)
-                                                           : secondaryColor(dot);
-    dot->setProperty("statusColor", dotColor);
-    dot->setStyleSheet(
-        QStringLiteral("background-color: %1; border-radius: 3px;").arg(dotColor.name()));
     statusRow->addWidget(dot);
     QLabel* statusText = secondaryLabel(toQString(status.text), captionFont(), statusLine);
     statusText->setObjectName(QStringLiteral("statusText"));
