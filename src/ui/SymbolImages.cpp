@@ -88,15 +88,7 @@ QPixmap SymbolImages::tinted(std::string_view name, double pointSize, double dev
     if (const auto cached = tints_.find(key); cached != tints_.end()) return cached->second;
     const TemplateImage shape = image(name, pointSize, devicePixelRatio);
     QPixmap result;
-    if (!shape.isNull()) {
-        QImage painted = shape.image;
-        QPainter painter(&painted);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(QRect(QPoint(0, 0), painted.size()), color);
-        painter.end();
-        painted.setDevicePixelRatio(devicePixelRatio);
-        result = QPixmap::fromImage(painted);
-    }
+    if (!shape.isNull()) result = QPixmap::fromImage(tintedImage(shape.image, color));
     bound(tints_);
     tints_.emplace(key, result);
     return result;

@@ -51,12 +51,7 @@ public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
         const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QPixmap drawn = scaledPixmap(rect.size() * scale, mode, state, scale);
-        if (drawn.isNull()) return;
-        const QSizeF shown = drawn.deviceIndependentSize();
-        painter->drawPixmap(QPointF(rect.x() + (rect.width() - shown.width()) / 2,
-                                    rect.y() + (rect.height() - shown.height()) / 2),
-                            drawn);
+        drawCentred(painter, rect, scaledPixmap(rect.size() * scale, mode, state, scale));
     }
     QIconEngine* clone() const override { return new SymbolIconEngine(name_, checked_); }
     QString key() const override { return QStringLiteral("clikora-symbol"); }

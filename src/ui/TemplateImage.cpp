@@ -31,8 +31,7 @@ TemplateImage resized(const TemplateImage& source, QSizeF size) {
     return result;
 }
 
-namespace {
-QImage tinted(const QImage& shape, const QColor& color) {
+QImage tintedImage(const QImage& shape, const QColor& color) {
     QImage result = shape.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&result);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -40,6 +39,16 @@ QImage tinted(const QImage& shape, const QColor& color) {
     painter.end();
     return result;
 }
+
+void drawCentred(QPainter* painter, const QRect& rect, const QPixmap& pixmap) {
+    if (pixmap.isNull()) return;
+    const QSizeF shown = pixmap.deviceIndependentSize();
+    painter->drawPixmap(QPointF(rect.x() + (rect.width() - shown.width()) / 2,
+                                rect.y() + (rect.height() - shown.height()) / 2),
+                        pixmap);
+}
+
+namespace {
 
 // A template picture that takes its colour when drawn, one tint per colour kept.
 class TemplateIconEngine final : public QIconEngine {
@@ -55,7 +64,7 @@ public:
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
         const QColor color = templateColor(mode);
         if (color.rgba() != tintedColor_ || tinted_.isNull()) {
-            tinted_ = QPixmap::fromImage(tinted(shape_, color));
+            tinted_ = QPixmap::fromImage(tintedImage(shape_, color));
             tintedColor_ = color.rgba();
         }
         const QSize fitted =
@@ -69,11 +78,7 @@ public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
         const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QPixmap drawn = scaledPixmap(rect.size() * scale, mode, state, scale);
-        const QSizeF shown = drawn.deviceIndependentSize();
-        painter->drawPixmap(QPointF(rect.x() + (rect.width() - shown.width()) / 2,
-                                    rect.y() + (rect.height() - shown.height()) / 2),
-                            drawn);
+        drawCentred(painter, rect, scaledPixmap(rect.size() * scale, mode, state, scale));
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {shape_.size()}; }
     QIconEngine* clone() const override { return new TemplateIconEngine(shape_); }
@@ -104,7 +109,7 @@ QColor templateColor(QIcon::Mode mode) {
 QIcon toIcon(const TemplateImage& image, const QPalette& palette) {
     if (image.isNull()) return {};
     if (!image.isTemplate) return QIcon(QPixmap::fromImage(image.image));
-    return QIcon(QPixmap::fromImage(tinted(image.image, palette.color(QPalette::WindowText))));
+    return QIcon(QPixmap::fromImage(tintedImage(image.image, palette.color(QPalette::WindowText))));
 }
 
 QIcon toIcon(const TemplateImage& image) {
