@@ -5,9 +5,7 @@
 #include <QIconEngine>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <array>
-#include <cmath>
 #include <utility>
 
 #include "ui/EventWatch.h"
