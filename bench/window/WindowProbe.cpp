@@ -1,15 +1,16 @@
 // The windowed program in demo mode, started as the program starts it, for looking at it and
 // measuring it under a virtual display:
-//   clikora_window_probe --screenshots FOLDER   the main window as FOLDER/main-window.png, each
-//                                                page as FOLDER/page-<section>.png, the
-//                                                devices page with each demo mouse as
-//                                                FOLDER/devices-<n>.png, the tray menu as
-//                                                FOLDER/tray-menu.png and the bundled
-//                                                symbols as FOLDER/symbols.png
+//   clikora_window_probe --screenshots FOLDER   in the light and then the dark theme (files
+//                                                ending -light.png and -dark.png): the main
+//                                                window, each page, the Features page with
+//                                                every card open, a filled Activity page, the
+//                                                four sheets, the devices page with each demo
+//                                                mouse, the tray menu and the bundled symbols
 //   clikora_window_probe --measure              when the window was first exposed (wall-clock
 //                                                seconds) and the resident memory 2 s later
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
@@ -37,6 +38,7 @@
 #include "state/AppState.h"
 #include "ui/ContentView.h"
 #include "ui/DevicesPage.h"
+#include "ui/ProfileHeaderMenu.h"
 #include "ui/SymbolImages.h"
 #include "ui/TrayMenuBar.h"
 #include "ui/WindowedProgram.h"
@@ -49,6 +51,8 @@ namespace {
 constexpr double kSettleSeconds = 2.0;
 // Time for a chosen mouse's live values to be read.
 constexpr double kMouseReadSeconds = 1.5;
+// The demo mice the devices page is shot with, one card each.
+constexpr std::size_t kDemoMice = 4;
 
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
@@ -81,6 +85,33 @@ QImage symbolSheet(const platform::Bundle& bundle, const QPalette& palette) {
         painter.drawPixmap(8 + int(i) * 48, 12, icon.pixmap(QSize(40, 32)));
     }
     return sheet;
+}
+
+// Clicks of the four button classes, some swallowed, as a log would show them.
+MouseActivityStats demoActivity() {
+    MouseActivityStats stats;
+    const MouseActivityButton buttons[] = {MouseActivityButton::left, MouseActivityButton::right,
+                                           MouseActivityButton::middle, MouseActivityButton::side};
+    for (int i = 0; i < 8; ++i) {
+        MouseActivityLogEntry entry;
+        entry.id = Uuid::random();
+        entry.button = buttons[i % 4];
+        entry.kind = i % 3 == 0 ? MouseActivityKind::preventedDoubleClick
+                                : MouseActivityKind::protectedClick;
+        entry.gapMs = i == 7 ? std::nullopt : std::optional<std::int64_t>(40 + 13 * i);
+        entry.debounceTimeMs = 200;
+        // Seconds apart, newest first, on the reference clock of stored dates (2001).
+        entry.date = Date{wallSeconds() - 978307200.0 - 2.5 * i};
+        stats.logs.push_back(entry);
+        (entry.kind == MouseActivityKind::protectedClick ? stats.protectedClicks
+                                                         : stats.preventedDoubleClicks) += 1;
+    }
+    stats.protectedClicks += 1200;
+    stats.leftClicks = 820;
+    stats.rightClicks = 240;
+    stats.middleClicks = 97;
+    stats.sideClicks = 51;
+    return stats;
 }
 
 // Notes the moment the window is first exposed on the display.
@@ -132,120 +163,175 @@ int main(int argc, char** argv) {
 
     ExposeWatch watch;
     int status = 0;
-    std::vector<std::string> mice;
-    std::size_t shot = 0;
-    std::function<void()> shootNextMouse;
-    platform::WorkItem finish;
+    platform::WorkItem next;
     platform::WorkItem openTray;
+    // The shots run as steps, each on a later turn of the main loop: a new theme is applied on
+    // the next turn, and a chosen mouse needs its values read.
+    std::vector<std::pair<double, std::function<void()>>> steps;
+    std::size_t step = 0;
+    std::function<void()> runNext = [&] {
+        if (step == steps.size()) {
+            windowed.stop();
+            return;
+        }
+        auto [delay, work] = steps[step++];
+        next = windowed.mainLoop().postAfter(delay, [&, work = std::move(work)] {
+            work();
+            runNext();
+        });
+    };
+    auto save = [&](const std::string& file, const QImage& image) {
+        if (!image.save(QString::fromStdString(file), "PNG")) {
+            std::fprintf(stderr, "Could not write %s\n", file.c_str());
+            status = 1;
+        }
+    };
     windowed.setOnLaunched([&](QWidget& window) {
         window.windowHandle()->installEventFilter(&watch);
-        if (mode == "--screenshots") {
-            // The demo mice in the tray, and its menu open long enough for a live reading.
-            openTray = windowed.mainLoop().postAfter(kSettleSeconds / 4, [&] {
-                auto& devices = app.mouseDeviceManager();
-                for (const MouseDevice& device : devices.connectedDevices.get()) {
-                    devices.addDevice(device.id);
-                    devices.setMenuBarDisplayMode(MenuBarDeviceDisplayMode::menu, device.id);
-                    devices.setMenuBarInfoFieldVisible(MenuBarDeviceInfoField::battery, true,
-                                                       device.id);
-                    devices.setMenuBarInfoFieldVisible(MenuBarDeviceInfoField::dpi, true,
-                                                       device.id);
-                }
-                openTray = windowed.mainLoop().postAfter(kSettleSeconds / 4, [] {
-                    if (QMenu* menu = statusMenu()) menu->popup(QPoint(0, 0));
-                });
-            });
-        }
-        finish = windowed.mainLoop().postAfter(kSettleSeconds, [&, mode, &window = window] {
-            if (mode == "--measure") {
+        if (mode == "--measure") {
+            next = windowed.mainLoop().postAfter(kSettleSeconds, [&] {
                 std::printf("exposed %.6f\nresident%s\n", watch.exposedAt.value_or(0.0),
                             residentMemory().c_str());
-            } else {
-                const std::string folder = argv[2];
-                const std::pair<std::string, QImage> shots[] = {
-                    {folder + "/main-window.png", window.grab().toImage()},
-                    {folder + "/symbols.png", symbolSheet(program.bundle, window.palette())},
-                };
-                std::vector<std::pair<std::string, QImage>> all(std::begin(shots), std::end(shots));
+                windowed.stop();
+            });
+            return;
+        }
+        // The demo mice in the tray, and its menu open long enough for a live reading.
+        openTray = windowed.mainLoop().postAfter(kSettleSeconds / 4, [&] {
+            auto& devices = app.mouseDeviceManager();
+            for (const MouseDevice& device : devices.connectedDevices.get()) {
+                devices.addDevice(device.id);
+                devices.setMenuBarDisplayMode(MenuBarDeviceDisplayMode::menu, device.id);
+                devices.setMenuBarInfoFieldVisible(MenuBarDeviceInfoField::battery, true,
+                                                   device.id);
+                devices.setMenuBarInfoFieldVisible(MenuBarDeviceInfoField::dpi, true, device.id);
+            }
+            openTray = windowed.mainLoop().postAfter(kSettleSeconds / 4, [] {
+                if (QMenu* menu = statusMenu()) menu->popup(QPoint(0, 0));
+            });
+        });
+        const std::string folder = argv[2];
+        auto* content = dynamic_cast<ui::ContentView*>(window.findChild<QWidget*>("contentView"));
+        if (!content) {
+            std::fprintf(stderr, "No content view\n");
+            status = 1;
+            return;
+        }
+        AppState& state = app.appState();
+        MouseDeviceManager& devices = app.mouseDeviceManager();
+        auto show = [content](MainSection section) {
+            content->model().selectedSection.set(section);
+            QCoreApplication::sendPostedEvents();
+        };
+        // Everything once per theme, the theme's name ending each file's name.
+        for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+            const std::string suffix = "-" + std::string(rawValue(theme));
+            auto shot = [folder, suffix](const std::string& name) {
+                return folder + "/" + name + suffix + ".png";
+            };
+            steps.emplace_back(theme == AppTheme::light ? kSettleSeconds : 0.1,
+                               [&state, theme] { state.appTheme.set(theme); });
+            steps.emplace_back(0.1, [&, shot, show, &window = window] {
+                save(shot("main-window"), window.grab().toImage());
+                save(shot("symbols"), symbolSheet(program.bundle, window.palette()));
                 if (QMenu* menu = statusMenu()) {
-                    all.emplace_back(folder + "/tray-menu.png", menu->grab().toImage());
+                    menu->popup(QPoint(0, 0));
+                    QCoreApplication::sendPostedEvents();
+                    save(shot("tray-menu"), menu->grab().toImage());
                     menu->hide();
                 }
                 // Every page in the sidebar's order, as the window shows it.
-                if (auto* content =
-                        dynamic_cast<ui::ContentView*>(window.findChild<QWidget*>("contentView"))) {
-                    for (const MainSection section : availableMainSections) {
-                        content->model().selectedSection.set(section);
-                        QCoreApplication::sendPostedEvents();
-                        all.emplace_back(
-                            folder + "/page-" + std::string(rawValue(section)) + ".png",
-                            window.grab().toImage());
-                    }
-                    // The Features page once more with every card open, a custom preset on each
-                    // slider and two recorded buttons.
-                    AppState& state = app.appState();
-                    state.fixDoubleClicksEnabled.set(true);
-                    state.targetedButtons.set({TargetButton{1, 0, 200}, TargetButton{25, 3, 350}});
-                    state.cmdScrollZoomEnabled.set(true);
-                    state.cmdScrollZoomSpeed.set(CmdScrollZoomSpeed::custom);
-                    state.smoothScrollEnabled.set(true);
-                    state.smoothScrollSpeed.set(SmoothScrollSpeed::custom);
-                    state.shiftHorizontalScrollEnabled.set(true);
-                    content->model().selectedSection.set(MainSection::features);
+                for (const MainSection section : availableMainSections) {
+                    show(section);
+                    save(shot("page-" + std::string(rawValue(section))), window.grab().toImage());
+                }
+            });
+            // The Features page with every card open, a custom preset on each slider and two
+            // recorded buttons; the Activity page with counters and a log.
+            steps.emplace_back(0.1, [&, shot, show, content] {
+                state.fixDoubleClicksEnabled.set(true);
+                state.targetedButtons.set({TargetButton{1, 0, 200}, TargetButton{3, 0, 200},
+                                           TargetButton{25, 2, 200}, TargetButton{25, 3, 350}});
+                state.cmdScrollZoomEnabled.set(true);
+                state.cmdScrollZoomSpeed.set(CmdScrollZoomSpeed::custom);
+                state.smoothScrollEnabled.set(true);
+                state.smoothScrollSpeed.set(SmoothScrollSpeed::custom);
+                state.shiftHorizontalScrollEnabled.set(true);
+                state.mouseActivityStats.set(demoActivity());
+                show(MainSection::features);
+                auto* page = content->page(MainSection::features);
+                const QSize pageSize = page->size();
+                page->resize(pageSize.width(), 1800);  // the whole column, unscrolled
+                QCoreApplication::sendPostedEvents();
+                save(shot("page-features-on"), page->grab().toImage());
+                page->resize(pageSize);
+                show(MainSection::activity);
+                auto* activity = content->page(MainSection::activity);
+                activity->resize(pageSize.width(), 1800);
+                QCoreApplication::sendPostedEvents();
+                save(shot("page-activity-filled"), activity->grab().toImage());
+                activity->resize(pageSize);
+            });
+            // The sheets: the profile manager, then the devices page's three.
+            steps.emplace_back(0.1, [&, shot, show, content] {
+                show(MainSection::features);
+                // The header menu has no meta-object of its own: found by name.
+                if (auto* menu = dynamic_cast<ui::ProfileHeaderMenu*>(
+                        content->findChild<QWidget*>(QStringLiteral("profileHeaderMenu")))) {
+                    menu->profileMenu()->actions().constLast()->trigger();
                     QCoreApplication::sendPostedEvents();
-                    auto* page = content->page(MainSection::features);
-                    const QSize pageSize = page->size();
-                    page->resize(pageSize.width(), 1800);  // the whole column, unscrolled
-                    QCoreApplication::sendPostedEvents();
-                    all.emplace_back(folder + "/page-features-on.png", page->grab().toImage());
-                    page->resize(pageSize);
-                }
-                for (const auto& [file, image] : all) {
-                    if (!image.save(QString::fromStdString(file), "PNG")) {
-                        std::fprintf(stderr, "Could not write %s\n", file.c_str());
-                        status = 1;
+                    if (auto* sheet = content->window()->findChild<QDialog*>(
+                            QStringLiteral("profileManagerSheet"))) {
+                        save(shot("sheet-profiles"), sheet->grab().toImage());
+                        sheet->close();
                     }
                 }
-                // The devices page with every demo mouse added, one card at a time, whole,
-                // each once its values have been read.
-                auto* content =
-                    dynamic_cast<ui::ContentView*>(window.findChild<QWidget*>("contentView"));
-                auto* page =
-                    content ? dynamic_cast<ui::DevicesPage*>(content->page(MainSection::devices))
-                            : nullptr;
-                if (page) {
-                    MouseDeviceManager& devices = app.mouseDeviceManager();
-                    for (const auto& device : devices.connectedDevices.get()) {
-                        devices.addDevice(device.id);
-                    }
-                    content->model().selectedSection.set(MainSection::devices);
-                    for (const auto& device : devices.managedDevices()) {
-                        mice.push_back(device.id);
-                    }
-                    shootNextMouse = [&, page, folder] {
-                        if (shot > 0) {
-                            const std::string file =
-                                folder + "/devices-" + std::to_string(shot) + ".png";
-                            if (!page->widget()->grab().toImage().save(QString::fromStdString(file),
-                                                                       "PNG")) {
-                                std::fprintf(stderr, "Could not write %s\n", file.c_str());
-                                status = 1;
-                            }
-                        }
-                        if (shot == mice.size()) {
-                            windowed.stop();
-                            return;
-                        }
-                        page->chooseDevice(mice[shot++]);
-                        finish = windowed.mainLoop().postAfter(kMouseReadSeconds,
-                                                               [&] { shootNextMouse(); });
-                    };
-                    shootNextMouse();
-                    return;
+                for (const auto& device : devices.connectedDevices.get()) {
+                    devices.addDevice(device.id);
                 }
+                show(MainSection::devices);
+                auto* page = dynamic_cast<ui::DevicesPage*>(content->page(MainSection::devices));
+                if (!page) return;
+                page->render();
+                page->openAddDeviceSheet();
+                if (QDialog* sheet = page->addDeviceSheet()) {
+                    save(shot("sheet-add-mouse"), sheet->grab().toImage());
+                    sheet->close();
+                }
+                if (const auto device = page->selectedDevice()) {
+                    page->openRenameDeviceSheet(*device);
+                    if (QDialog* sheet = page->renameDeviceSheet()) {
+                        save(shot("sheet-rename-mouse"), sheet->grab().toImage());
+                        sheet->close();
+                    }
+                    page->beginCustomDPI(*device);
+                    if (QDialog* sheet = page->customDPISheet()) {
+                        save(shot("sheet-custom-dpi"), sheet->grab().toImage());
+                        sheet->close();
+                    }
+                }
+            });
+            // The devices page with each demo mouse, one card at a time, whole, each once its
+            // values have been read.
+            for (std::size_t index = 0; index < kDemoMice; ++index) {
+                steps.emplace_back(0.1, [&, index, content] {
+                    const auto managed = devices.managedDevices();
+                    auto* page =
+                        dynamic_cast<ui::DevicesPage*>(content->page(MainSection::devices));
+                    if (page && index < managed.size()) page->chooseDevice(managed[index].id);
+                });
+                steps.emplace_back(kMouseReadSeconds, [&, index, shot, content] {
+                    auto* page =
+                        dynamic_cast<ui::DevicesPage*>(content->page(MainSection::devices));
+                    if (!page || index >= devices.managedDevices().size()) return;
+                    page->render();
+                    page->widget()->adjustSize();
+                    save(shot("devices-" + std::to_string(index + 1)),
+                         page->widget()->grab().toImage());
+                });
             }
-            windowed.stop();
-        });
+        }
+        runNext();
     });
     const int loopStatus = windowed.run(app, program.interceptor, nullptr);
     return status != 0 ? status : loopStatus;

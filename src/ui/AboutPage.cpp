@@ -36,7 +36,7 @@ AboutPage::AboutPage(AboutPageDependencies dependencies, QWidget* parent)
     auto* version = plainLabel(toQString(about::versionText(dependencies_.bundle)),
                                subheadlineFont(), identity);
     version->setObjectName(QStringLiteral("appVersion"));
-    setForeground(version, secondaryColor(this));
+    setSecondaryForeground(version);
     names->addWidget(version);
     identityRow->addLayout(names);
     identityRow->addStretch(1);

@@ -39,12 +39,14 @@ QFrame* metricCard(const QString& title, const QString& value, std::string_view 
     auto* stack = new QVBoxLayout(tile);
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(10);
-    stack->addWidget(tintedSymbolLabel(icon, 18, color, tile));
+    QLabel* symbol = tintedSymbolLabel(icon, 18, color, tile);
+    symbol->setObjectName(QStringLiteral("symbol"));
+    stack->addWidget(symbol);
     auto* number = plainLabel(value, systemFont(26, QFont::DemiBold), tile);
     number->setObjectName(QStringLiteral("value"));
     stack->addWidget(number);
     auto* caption = plainLabel(title, captionFont(), tile);
-    setForeground(caption, secondaryColor(parent));
+    setSecondaryForeground(caption);
     stack->addWidget(caption);
     return tile;
 }
@@ -105,17 +107,18 @@ QWidget* ActivityPage::emptyCard() {
     auto* stack = new QVBoxLayout;
     stack->setSpacing(10);
     stack->setAlignment(Qt::AlignCenter);
-    QColor faint = secondaryColor(this);
-    faint.setAlphaF(faint.alphaF() * 0.45f);
-    stack->addWidget(tintedSymbolLabel("cursorarrow.click.badge.clock", 32, faint, card), 0,
-                     Qt::AlignHCenter);
+    QLabel* faint = symbolLabel("cursorarrow.click.badge.clock", 32, card);
+    faint->setObjectName(QStringLiteral("emptyActivitySymbol"));
+    setSecondaryForeground(faint);
+    setSymbolOpacity(faint, 0.45);
+    stack->addWidget(faint, 0, Qt::AlignHCenter);
     stack->addWidget(
         plainLabel(QStringLiteral("No activity for Click debounce yet"), headlineFont(), card), 0,
         Qt::AlignHCenter);
     auto* hint =
         plainLabel(QStringLiteral("Activity appears after protected mouse buttons are used."),
                    subheadlineFont(), card);
-    setForeground(hint, secondaryColor(this));
+    setSecondaryForeground(hint);
     stack->addWidget(hint, 0, Qt::AlignHCenter);
     card->contentLayout()->setAlignment(Qt::AlignCenter);
     card->contentLayout()->addLayout(stack, 1);
@@ -144,7 +147,7 @@ QWidget* ActivityPage::statisticsCard(const std::vector<MouseActivityButton>& bu
         auto* none = plainLabel(QStringLiteral("No buttons selected in Click debounce."),
                                 subheadlineFont(), card);
         none->setObjectName(QStringLiteral("noButtons"));
-        setForeground(none, secondaryColor(this));
+        setSecondaryForeground(none);
         stack->addWidget(none);
     } else {
         auto* rows = new QVBoxLayout;
@@ -157,6 +160,7 @@ QWidget* ActivityPage::statisticsCard(const std::vector<MouseActivityButton>& bu
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(10);
             auto* symbol = tintedSymbolLabel(row.icon, 14, tintColor(row.tint, this), line);
+            symbol->setObjectName(QStringLiteral("symbol"));
             symbol->setFixedWidth(22);
             layout->addWidget(symbol);
             auto* title = plainLabel(toQString(row.title), subheadlineFont(), line);
@@ -211,14 +215,14 @@ QWidget* ActivityPage::logCard(const std::vector<MouseActivityButton>& buttons) 
         titles->addWidget(kind);
         auto* buttonTitle = plainLabel(toQString(title(entry.button)), captionFont(), row);
         buttonTitle->setObjectName(QStringLiteral("button"));
-        setForeground(buttonTitle, secondaryColor(this));
+        setSecondaryForeground(buttonTitle);
         titles->addWidget(buttonTitle);
         titles->addStretch(1);
         left->addLayout(titles);
         auto* time = plainLabel(toQString(activity::logTimeText(entry.date)),
                                 monospaced(captionFont()), row);
         time->setObjectName(QStringLiteral("time"));
-        setForeground(time, secondaryColor(this));
+        setSecondaryForeground(time);
         left->addWidget(time);
         layout->addLayout(left);
         layout->addStretch(1);
@@ -233,7 +237,7 @@ QWidget* ActivityPage::logCard(const std::vector<MouseActivityButton>& buttons) 
         auto* delay =
             plainLabel(toQString(activity::debounceText(entry.debounceTimeMs)), captionFont(), row);
         delay->setObjectName(QStringLiteral("delay"));
-        setForeground(delay, secondaryColor(this));
+        setSecondaryForeground(delay);
         right->addWidget(delay, 0, Qt::AlignRight);
         layout->addLayout(right);
         rows->addWidget(row);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/Bundle.h"
+#include "ui/SymbolImages.h"
 
 namespace clikora::ui {
 
@@ -28,13 +29,15 @@ QPixmap bundledIcon(const platform::Bundle& bundle, int size) {
 
 }  // namespace
 
-AppIconView::AppIconView(const platform::Bundle& bundle, const SymbolPixmap& symbols, int size,
-                         QWidget* parent)
+AppIconView::AppIconView(const platform::Bundle& bundle, int size, QWidget* parent)
     : QWidget(parent), image_(bundledIcon(bundle, size)) {
     setObjectName("appIcon");
     setFixedSize(size, size);
     if (image_.isNull()) {
-        fallbackSymbol_ = symbolPixmap(symbols, "computermouse", fallbackSymbolSize);
+        fallbackSymbol_ = QPixmap::fromImage(SymbolLibrary::shared()
+                                                 .symbols()
+                                                 .image("computermouse", fallbackSymbolSize, 2.0)
+                                                 .image);
     }
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
-
-#include "ui/SymbolPixmap.h"
 
 namespace clikora::platform {
 class Bundle;
@@ -15,8 +14,7 @@ namespace clikora::ui {
 // page show it.
 class AppIconView final : public QWidget {
 public:
-    AppIconView(const platform::Bundle& bundle, const SymbolPixmap& symbols, int size,
-                QWidget* parent = nullptr);
+    AppIconView(const platform::Bundle& bundle, int size, QWidget* parent = nullptr);
 
     bool showsBundledIcon() const { return !image_.isNull(); }
 

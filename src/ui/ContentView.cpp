@@ -23,6 +23,7 @@
 #include "ui/ProfileManagerSheet.h"
 #include "ui/SettingsPage.h"
 #include "ui/Sidebar.h"
+#include "ui/Symbols.h"
 #include "ui/WindowAccessor.h"
 
 namespace clikora::ui {
@@ -57,12 +58,13 @@ ContentView::ContentView(ContentViewDependencies dependencies, const Pages& page
     showSidebarButton_->setObjectName("showSidebarButton");
     showSidebarButton_->setToolTip(QStringLiteral("Show Sidebar"));
     showSidebarButton_->setAccessibleName(QStringLiteral("Show Sidebar"));
-    const QPixmap symbol = symbolPixmap(dependencies_.symbols, "sidebar.left", toolbarSymbolSize);
+    const QIcon symbol = symbolIcon("sidebar.left");
     if (symbol.isNull()) {
         showSidebarButton_->setText(QStringLiteral("Show Sidebar"));
         showSidebarButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     } else {
-        showSidebarButton_->setIcon(QIcon(symbol));
+        showSidebarButton_->setIcon(symbol);
+        showSidebarButton_->setIconSize(QSize(toolbarSymbolSize, toolbarSymbolSize));
         showSidebarButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     showSidebarButton_->setAutoRaise(true);
@@ -77,7 +79,7 @@ ContentView::ContentView(ContentViewDependencies dependencies, const Pages& page
     splitter_->setObjectName("mainSplitter");
     splitter_->setChildrenCollapsible(true);
     sidebar_ = new Sidebar(model_, dependencies_.availableVersion, dependencies_.bundle,
-                           dependencies_.mainLoop, dependencies_.symbols, splitter_);
+                           dependencies_.mainLoop, splitter_);
     auto* detail = new QWidget(splitter_);
     detail->setObjectName("detail");
     detail->setBackgroundRole(QPalette::Window);
@@ -181,7 +183,7 @@ void ContentView::openProfileManager() {
 
 PermissionBanner* ContentView::permissionBanner(QWidget* parent) {
     return new PermissionBanner(
-        dependencies_.appState, [this] { showPermissionGuide(); }, dependencies_.symbols, parent);
+        dependencies_.appState, [this] { showPermissionGuide(); }, parent);
 }
 
 void ContentView::presentSheet(QDialog* sheet) {

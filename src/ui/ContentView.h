@@ -10,7 +10,6 @@
 #include "app/ContentViewModel.h"
 #include "app/MainSection.h"
 #include "state/Observable.h"
-#include "ui/SymbolPixmap.h"
 
 class QDialog;
 class QMessageBox;
@@ -45,7 +44,6 @@ struct ContentViewDependencies {
     AnalyticsClient& analytics;
     const platform::Bundle& bundle;
     platform::RunLoop& mainLoop;
-    SymbolPixmap symbols;
     std::function<void(QWidget& window)> setWindow;
     std::function<void()> showSidebar;
 };

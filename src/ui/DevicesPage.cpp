@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -58,9 +59,30 @@ QWidget* hbox(QWidget* parent, int spacing, QHBoxLayout** layout) {
     return widget;
 }
 
+// The 7-point dot of the status line: green or orange, or else the secondary colour of the
+// palette in force when painted.
+class StatusDot final : public QWidget {
+public:
+    StatusDot(std::optional<QColor> color, QWidget* parent) : QWidget(parent), color_(color) {
+        setFixedSize(7, 7);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_.value_or(secondaryColor(palette())));
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    std::optional<QColor> color_;
+};
+
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent) {
     QLabel* label = plainLabel(text, font, parent);
-    setForeground(label, secondaryColor(label));
+    setSecondaryForeground(label);
     return label;
 }
 
@@ -72,6 +94,7 @@ QWidget* settingRow(const QString& title, const std::optional<QString>& subtitle
     widget->setObjectName(name);
     row->setContentsMargins(0, 10, 0, 10);
     QLabel* symbol = symbolLabel(icon, 15, widget);
+    setForeground(symbol, tintColor(PageTint::accent, widget));
     symbol->setObjectName(name + QStringLiteral("Icon"));
     symbol->setFixedWidth(22);
     symbol->setAlignment(Qt::AlignCenter);
@@ -346,6 +369,9 @@ QWidget* DevicesPage::makeEmptyState() {
     stack->setSpacing(12);
     stack->addStretch(1);
     QLabel* icon = symbolLabel("computermouse", 34, body);
+    icon->setObjectName(QStringLiteral("devicesEmptyIcon"));
+    setSecondaryForeground(icon);
+    setSymbolOpacity(icon, 0.5);
     icon->setAlignment(Qt::AlignCenter);
     stack->addWidget(icon);
     QLabel* text = plainLabel(QStringLiteral("No connected mouse added"), headlineFont(), body);
@@ -402,6 +428,7 @@ QWidget* DevicesPage::makeHeader(const MouseDevice& device, QWidget* parent) {
     QWidget* header = hbox(parent, 14, &row);
     header->setObjectName(QStringLiteral("mouseCardHeader"));
     QLabel* badge = symbolLabel("computermouse.fill", 20, header);
+    setForeground(badge, tintColor(PageTint::accent, header));
     badge->setObjectName(QStringLiteral("mouseBadge"));
     badge->setFixedSize(46, 46);
     badge->setAlignment(Qt::AlignCenter);
@@ -422,22 +449,20 @@ QWidget* DevicesPage::makeHeader(const MouseDevice& device, QWidget* parent) {
     QHBoxLayout* statusRow = nullptr;
     QWidget* statusLine = hbox(header, 6, &statusRow);
     statusLine->setObjectName(QStringLiteral("statusLine"));
-    auto* dot = new QLabel(statusLine);
+    auto* dot = new StatusDot(status.color == devicespage::StatusColor::green
+                                  ? std::optional(tintColor(PageTint::green, header))
+                              : status.color == devicespage::StatusColor::orange
+                                  ? std::optional(tintColor(PageTint::orange, header))
+                                  : std::nullopt,
+                              statusLine);
     dot->setObjectName(QStringLiteral("statusDot"));
-    dot->setFixedSize(7, 7);
-    const QColor dotColor =
-        status.color == devicespage::StatusColor::green    ? tintColor(PageTint::green, dot)
-        : status.color == devicespage::StatusColor::orange ? tintColor(PageTint::orange, dot)
-                                                           : secondaryColor(dot);
-    dot->setProperty("statusColor", dotColor);
-    dot->setStyleSheet(
-        QStringLiteral("background-color: %1; border-radius: 3px;").arg(dotColor.name()));
     statusRow->addWidget(dot);
     QLabel* statusText = secondaryLabel(toQString(status.text), captionFont(), statusLine);
     statusText->setObjectName(QStringLiteral("statusText"));
     statusRow->addWidget(statusText);
     statusRow->addWidget(secondaryLabel(QStringLiteral("\u2022"), captionFont(), statusLine));
     QLabel* typeIcon = symbolLabel(iconName(device.connectionType), 10, statusLine);
+    setSecondaryForeground(typeIcon);
     typeIcon->setObjectName(QStringLiteral("connectionTypeIcon"));
     statusRow->addWidget(typeIcon);
     QLabel* typeText =
@@ -456,12 +481,13 @@ QWidget* DevicesPage::makeHeader(const MouseDevice& device, QWidget* parent) {
     if (actions->icon().isNull()) actions->setText(QStringLiteral("\u2026"));
     actions->setAccessibleName(QStringLiteral("Mouse actions"));
     actions->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    auto* menu = new QMenu(actions);
+    auto* menu = roleMenu(actions);
     QAction* rename = menu->addAction(QStringLiteral("Rename..."));
     rename->setObjectName(QStringLiteral("renameAction"));
     menu->addSeparator();
     QAction* remove = menu->addAction(QStringLiteral("Remove"));
     remove->setObjectName(QStringLiteral("removeAction"));
+    setDestructive(remove);
     connect(rename, &QAction::triggered, this, [this, device] { openRenameDeviceSheet(device); });
     connect(remove, &QAction::triggered, this, [this, id = device.id] {
         dependencies_.devices.removeDevice(id);
@@ -499,6 +525,7 @@ QWidget* DevicesPage::makeMenuBarInfoRow(const MouseDevice& device, QWidget* par
     widget->setObjectName(QStringLiteral("menuBarInfoRow"));
     row->setContentsMargins(0, 10, 0, 10);
     QLabel* icon = symbolLabel("list.bullet.rectangle", 15, widget);
+    setForeground(icon, tintColor(PageTint::accent, widget));
     icon->setFixedWidth(22);
     row->addWidget(icon);
     row->addWidget(
@@ -507,6 +534,7 @@ QWidget* DevicesPage::makeMenuBarInfoRow(const MouseDevice& device, QWidget* par
     auto* summary = new QPushButton(widget);
     summary->setObjectName(QStringLiteral("menuBarInfoSummary"));
     summary->setFlat(true);
+    setSecondaryForeground(summary);
     summary->setText(toQString(devicespage::menuBarInfoSummary(drawn_->fields)) +
                      QStringLiteral("  \u203A"));
     connect(summary, &QPushButton::clicked, this,
@@ -788,7 +816,9 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
         QHBoxLayout* row = nullptr;
         QWidget* brightness = hbox(editor, 10, &row);
         row->addWidget(captionLabel(QStringLiteral("Brightness"), brightness));
-        row->addWidget(symbolLabel("sun.min", 11, brightness));
+        QLabel* dim = symbolLabel("sun.min", 11, brightness);
+        setSecondaryForeground(dim);
+        row->addWidget(dim);
         // Hundredths of a percent, so that the slider moves smoothly.
         auto* slider = new QSlider(Qt::Horizontal, brightness);
         passWheelToPageUnlessFocused(slider);
@@ -796,7 +826,9 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
         slider->setRange(100, 10000);
         slider->setValue(int(std::clamp(model.intensity(), 1.0, 100.0) * 100));
         row->addWidget(slider, 1);
-        row->addWidget(symbolLabel("sun.max", 11, brightness));
+        QLabel* bright = symbolLabel("sun.max", 11, brightness);
+        setSecondaryForeground(bright);
+        row->addWidget(bright);
         QLabel* value = secondaryLabel(
             QStringLiteral("%1%").arg(devicespage::roundedPercent(model.intensity())),
             captionFont(), brightness);
@@ -898,6 +930,7 @@ QWidget* DevicesPage::makeTechnicalDetails(const MouseDevice& device, QWidget* p
         row->addStretch(1);
         QLabel* chevron =
             symbolLabel(drawn_->details ? "chevron.down" : "chevron.right", 11, disclosure);
+        setSecondaryForeground(chevron);
         // The symbol set may lack the chevrons; a character stands in.
         if (chevron->pixmap().isNull()) {
             chevron->setText(drawn_->details ? QStringLiteral("\u2304") : QStringLiteral("\u203A"));
@@ -1003,6 +1036,9 @@ void DevicesPage::openAddDeviceSheet() {
     emptyStack->setSpacing(12);
     emptyStack->addStretch(1);
     QLabel* emptyIcon = symbolLabel("computermouse", 32, empty);
+    emptyIcon->setObjectName(QStringLiteral("addSheetEmptyIcon"));
+    setSecondaryForeground(emptyIcon);
+    setSymbolOpacity(emptyIcon, 0.5);
     emptyIcon->setAlignment(Qt::AlignCenter);
     emptyStack->addWidget(emptyIcon);
     for (const auto& [text, font] :
@@ -1101,6 +1137,7 @@ void DevicesPage::refreshAddSheet() {
             widget->setObjectName(QStringLiteral("addDeviceRow"));
             layout->setContentsMargins(6, 6, 6, 6);
             QLabel* icon = symbolLabel("computermouse.fill", 18, widget);
+            setForeground(icon, tintColor(PageTint::accent, widget));
             icon->setFixedWidth(28);
             layout->addWidget(icon);
             auto* texts = new QVBoxLayout;
@@ -1117,7 +1154,9 @@ void DevicesPage::refreshAddSheet() {
             texts->addWidget(maker);
             layout->addLayout(texts);
             layout->addStretch(1);
-            layout->addWidget(symbolLabel(row.symbol, 11, widget));
+            QLabel* rowSymbol = symbolLabel(row.symbol, 11, widget);
+            setSecondaryForeground(rowSymbol);
+            layout->addWidget(rowSymbol);
             QLabel* label = secondaryLabel(toQString(row.label), captionFont(), widget);
             label->setObjectName(QStringLiteral("addRowLabel"));
             layout->addWidget(label);

@@ -66,6 +66,7 @@ CardFrame makeCardFrame(const char* id, std::string_view symbol, const QString& 
 
     auto* header = new QHBoxLayout;
     auto* icon = symbolLabel(symbol, 18, card);
+    setForeground(icon, tintColor(PageTint::accent, card));
     icon->setObjectName(name(id, "Icon"));
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
@@ -76,7 +77,7 @@ CardFrame makeCardFrame(const char* id, std::string_view symbol, const QString& 
     auto* subtitleLabel = plainLabel(subtitle, subheadlineFont(), card);
     subtitleLabel->setObjectName(name(id, "Subtitle"));
     subtitleLabel->setWordWrap(true);
-    setForeground(subtitleLabel, secondaryColor(card));
+    setSecondaryForeground(subtitleLabel);
     texts->addWidget(subtitleLabel);
     header->addLayout(texts, 1);
     auto* toggle = new SwitchButton(card);
@@ -134,6 +135,7 @@ public:
         }
         QObject::connect(group_, &QButtonGroup::idClicked, this,
                          [choose = std::move(choose)](int index) { choose(index); });
+        markSegments(this);
     }
 
     void select(int index) {
@@ -185,13 +187,17 @@ QWidget* presetSection(const char* id, const QString& title, Property<Preset>& p
     auto* row = new QHBoxLayout(sliderRow);
     row->setContentsMargins(8, 4, 8, 0);
     row->setSpacing(12);
-    row->addWidget(symbolLabel(lowSymbol, 9, sliderRow));
+    QLabel* low = symbolLabel(lowSymbol, 9, sliderRow);
+    setSecondaryForeground(low);
+    row->addWidget(low);
     auto* slider = new QSlider(Qt::Horizontal, sliderRow);
     passWheelToPageUnlessFocused(slider);
     slider->setObjectName(name(id, "Slider"));
     slider->setRange(0, features::SliderScale::steps);
     row->addWidget(slider, 1);
-    row->addWidget(symbolLabel(highSymbol, 9, sliderRow));
+    QLabel* high = symbolLabel(highSymbol, 9, sliderRow);
+    setSecondaryForeground(high);
+    row->addWidget(high);
     QFont mono = captionFont();
     mono.setStyleHint(QFont::Monospace);
     mono.setFamily(QStringLiteral("monospace"));
@@ -199,7 +205,7 @@ QWidget* presetSection(const char* id, const QString& title, Property<Preset>& p
     value->setObjectName(name(id, "Value"));
     value->setFixedWidth(labelWidth + 8);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setForeground(value, secondaryColor(sliderRow));
+    setSecondaryForeground(value);
     row->addWidget(value);
     layout->addWidget(sliderRow);
 
@@ -287,7 +293,7 @@ public:
         value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         box->addWidget(value_);
         auto* unit = plainLabel(QStringLiteral("ms"), subheadlineFont(), this);
-        setForeground(unit, secondaryColor(this));
+        setSecondaryForeground(unit);
         box->addWidget(unit);
         row->addLayout(box);
 
@@ -382,7 +388,7 @@ QWidget* FeaturesPage::makeClickDebounceCard() {
         plainLabel(QStringLiteral("No buttons recorded"), systemFont(15, QFont::DemiBold)));
     auto* emptyHint =
         plainLabel(QStringLiteral("Record a button to set its debounce delay."), captionFont());
-    setForeground(emptyHint, secondaryColor(this));
+    setSecondaryForeground(emptyHint);
     emptyTexts->addWidget(emptyHint);
     empty->addLayout(emptyTexts);
     empty->addStretch(1);
@@ -405,7 +411,7 @@ QWidget* FeaturesPage::makeClickDebounceCard() {
         plainLabel(QStringLiteral("Click any mouse button that needs debounce protection."),
                    captionFont(), frame.settings);
     recordingHint_->setObjectName(QStringLiteral("recordingHint"));
-    setForeground(recordingHint_, secondaryColor(this));
+    setSecondaryForeground(recordingHint_);
     controls->addWidget(recordingHint_);
     reportLink_ =
         new QPushButton(QStringLiteral("Not detecting your mouse events?"), frame.settings);
@@ -413,7 +419,7 @@ QWidget* FeaturesPage::makeClickDebounceCard() {
     reportLink_->setFlat(true);
     reportLink_->setCursor(Qt::PointingHandCursor);
     reportLink_->setFont(captionFont());
-    setForeground(reportLink_, secondaryColor(this));
+    setSecondaryForeground(reportLink_);
     controls->addWidget(reportLink_);
     controls->addStretch(1);
     auto* help = new QToolButton(frame.settings);

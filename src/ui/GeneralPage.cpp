@@ -50,6 +50,7 @@ GeneralPage::GeneralPage(AppState& store, QWidget* permissionBanner, QWidget* pa
         themes_->addButton(segment, static_cast<int>(theme));
         segmentRow->addWidget(segment);
     }
+    markSegments(segments);
     themeRow->addWidget(segments);
     connect(themes_, &QButtonGroup::idClicked, this,
             [this](int id) { store_.appTheme.set(static_cast<AppTheme>(id)); });
@@ -89,7 +90,7 @@ void GeneralPage::addSection(const QString& title, QWidget* content) {
     stack->setSpacing(6);
     auto* heading = plainLabel(title, systemFont(11, QFont::DemiBold), section);
     heading->setContentsMargins(4, 0, 0, 0);
-    setForeground(heading, secondaryColor(this));
+    setSecondaryForeground(heading);
     stack->addWidget(heading);
     auto* card = new SettingsCard(section);
     card->contentLayout()->addWidget(content);

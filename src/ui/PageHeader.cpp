@@ -25,7 +25,7 @@ PageHeader::PageHeader(const QString& title, const QString& subtitle, QWidget* p
         auto* subtitleLabel = plainLabel(subtitle, subheadlineFont(), this);
         subtitleLabel->setObjectName(QStringLiteral("pageSubtitle"));
         subtitleLabel->setWordWrap(true);
-        setForeground(subtitleLabel, secondaryColor(this));
+        setSecondaryForeground(subtitleLabel);
         texts->addWidget(subtitleLabel);
     }
     row->addLayout(texts, 1);

@@ -1,11 +1,20 @@
 #include "ui/PageStyle.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPalette>
+#include <QPointer>
+#include <QStyleOptionMenuItem>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/EventWatch.h"
 
 namespace clikora::ui {
 
@@ -50,10 +59,148 @@ QColor tintColor(PageTint tint, const QWidget* widget) {
     return {};
 }
 
+namespace {
+double linear(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+double luminance(const QColor& color) {
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+}
+QColor mixed(const QColor& front, const QColor& back, double weight) {
+    return QColor::fromRgbF(float(front.redF() * weight + back.redF() * (1 - weight)),
+                            float(front.greenF() * weight + back.greenF() * (1 - weight)),
+                            float(front.blueF() * weight + back.blueF() * (1 - weight)));
+}
+// The tone of explanatory text as the platform draws it: the text at about half strength.
+constexpr double kSecondaryWeight = 0.55;
+// A little above 4.5:1, so that rounding to whole channel values never drops below it.
+constexpr double kSecondaryContrast = 4.6;
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor secondaryColor(const QPalette& palette) {
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    for (double weight = kSecondaryWeight; weight < 1.0; weight += 0.025) {
+        const QColor tone = mixed(text, window, weight);
+        if (contrastRatio(tone, window) >= kSecondaryContrast &&
+            contrastRatio(tone, base) >= kSecondaryContrast) {
+            return tone;
+        }
+    }
+    return text;
+}
+
 QColor secondaryColor(const QWidget* widget) {
-    QColor color = widget ? widget->palette().color(QPalette::WindowText) : QColor(Qt::black);
-    color.setAlphaF(0.55f);
-    return color;
+    return secondaryColor(widget ? widget->palette() : QApplication::palette());
+}
+
+namespace {
+// Works a secondary widget's colour out again from the palette it inherits.
+class SecondaryTone final : public QObject {
+public:
+    using QObject::QObject;
+
+    static void apply(QWidget* widget) {
+        const QWidget* parent = widget->parentWidget();
+        const QColor tone = secondaryColor(parent ? parent->palette() : QApplication::palette());
+        // Setting the palette announces a change of its own; an equal colour ends the round.
+        if (widget->palette().color(QPalette::Active, QPalette::WindowText) == tone) return;
+        setForeground(widget, tone);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::PaletteChange:
+            case QEvent::ParentChange:
+                if (watched->isWidgetType()) apply(static_cast<QWidget*>(watched));
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+};
+}  // namespace
+
+namespace {
+// Paints the segments itself, in the colours of the palette in force when painted.
+class SegmentLook final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        auto* segment = qobject_cast<QAbstractButton*>(watched);
+        if (!segment) return false;
+        paint(*segment);
+        return true;
+    }
+
+private:
+    static void paint(QAbstractButton& segment) {
+        // Only the strip's outer ends are rounded.
+        bool first = true, last = true;
+        if (const QWidget* strip = segment.parentWidget()) {
+            for (const auto* other :
+                 strip->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (other == &segment || !other->isVisible()) continue;
+                first = first && other->x() > segment.x();
+                last = last && other->x() < segment.x();
+            }
+        }
+        const QPalette& palette = segment.palette();
+        const auto group = segment.isEnabled() ? QPalette::Active : QPalette::Disabled;
+        const bool chosen = segment.isChecked();
+        QColor fill = chosen ? palette.color(group, QPalette::Highlight)
+                             : palette.color(group, QPalette::Button);
+        if (segment.isDown()) fill = fill.darker(112);
+        const QColor edge = mixed(palette.color(QPalette::Active, QPalette::WindowText),
+                                  palette.color(QPalette::Active, QPalette::Window), 0.28);
+        constexpr qreal radius = 5;
+        QRectF shape = QRectF(segment.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (!first) shape.adjust(-2 * radius, 0, 0, 0);
+        if (!last) shape.adjust(0, 0, 2 * radius, 0);
+        QPainter painter(&segment);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(segment.rect());
+        painter.setPen(QPen(edge, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(shape, radius, radius);
+        if (!first) {
+            painter.drawLine(QPointF(0.5, 0.5), QPointF(0.5, segment.height() - 0.5));
+        }
+        painter.setPen(chosen ? palette.color(group, QPalette::HighlightedText)
+                              : palette.color(group, QPalette::ButtonText));
+        painter.setFont(segment.font());
+        const QRect room = segment.rect().adjusted(3, 0, -3, 0);
+        const QString text =
+            QString(segment.text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        painter.drawText(room, Qt::AlignCenter,
+                         painter.fontMetrics().elidedText(text, Qt::ElideRight, room.width()));
+    }
+};
+}  // namespace
+
+void markSegments(QWidget* picker) {
+    for (auto* segment :
+         picker->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        watch<SegmentLook>(segment);
+    }
+}
+
+void setSecondaryForeground(QWidget* widget) {
+    watch<SecondaryTone>(widget);
+    widget->setProperty("foregroundTone", QStringLiteral("secondary"));
+    SecondaryTone::apply(widget);
 }
 
 void setForeground(QWidget* widget, const QColor& color) {
@@ -64,11 +211,69 @@ void setForeground(QWidget* widget, const QColor& color) {
     widget->setPalette(palette);
 }
 
+namespace {
+class RoleMenu final : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+        QMenu::initStyleOption(option, action);
+        if (!action || !action->property("destructive").toBool() || !action->isEnabled()) return;
+        const QColor red = tintColor(PageTint::red, this);
+        for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+            option->palette.setColor(QPalette::Active, role, red);
+            option->palette.setColor(QPalette::Inactive, role, red);
+        }
+    }
+};
+}  // namespace
+
+QMenu* roleMenu(QWidget* parent) {
+    return new RoleMenu(parent);
+}
+
+void setDestructive(QAction* action) {
+    action->setProperty("destructive", true);
+}
+
+namespace {
+// A hairline in the separator colour of the palette in force when it is painted; the style's
+// sunken line is drawn with the palette's light role, a glare on a dark window.
+class SeparatorLine final : public QFrame {
+public:
+    SeparatorLine(Qt::Orientation orientation, QWidget* parent) : QFrame(parent) {
+        setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+        setFrameShadow(QFrame::Plain);
+        if (orientation == Qt::Horizontal) {
+            setFixedHeight(1);
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        } else {
+            setFixedWidth(1);
+            setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), separatorColor(palette()));
+    }
+};
+}  // namespace
+
+QColor separatorColor(const QPalette& palette) {
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    return mixed(text, window, 0.16);
+}
+
 QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
+    return new SeparatorLine(Qt::Horizontal, parent);
+}
+
+QFrame* verticalDivider(QWidget* parent) {
+    return new SeparatorLine(Qt::Vertical, parent);
 }
 
 QWidget* insetDivider(const QMargins& margins, QWidget* parent) {

@@ -10,6 +10,9 @@
 class QFrame;
 class QLabel;
 class QMargins;
+class QMenu;
+class QAction;
+class QPalette;
 class QWidget;
 
 #include "ui/PlainText.h"
@@ -24,13 +27,33 @@ QFont captionFont();      // caption
 QFont systemFont(int pointSize, QFont::Weight weight);
 
 QColor tintColor(PageTint tint, const QWidget* widget);
-// The secondary foreground colour of explanatory text.
+// The secondary foreground colour of explanatory text: the text colour toned down towards the
+// background, but never below a contrast of 4.5:1 against the window or the card background.
+QColor secondaryColor(const QPalette& palette);
 QColor secondaryColor(const QWidget* widget);
+// The contrast ratio of two opaque colours as WCAG defines it (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b);
 void setForeground(QWidget* widget, const QColor& color);
+// Gives a widget's text (and its symbol) the secondary colour of the palette it sits in, worked
+// out again whenever that palette changes (a theme switch, the desktop's colours).
+void setSecondaryForeground(QWidget* widget);
+
+// Draws the checkable buttons of a segmented picker (its direct children, made before this call)
+// as one strip whose chosen segment stands on the accent colour, in the colours of the palette
+// in force when painted: the style's own pressed look is all but invisible on a dark window.
+void markSegments(QWidget* picker);
+
+// A pull-down menu whose actions may carry a role: an action marked with `setDestructive` is
+// written in red, as a destructive button is.
+QMenu* roleMenu(QWidget* parent);
+void setDestructive(QAction* action);
 
 // A label that shows outside text verbatim: no rich text, no mnemonics.
-// A thin horizontal line between rows.
+// A thin horizontal line between rows, and a vertical one between columns, in the separator
+// colour of the palette in force when they are painted.
 QFrame* divider(QWidget* parent);
+QFrame* verticalDivider(QWidget* parent);
+QColor separatorColor(const QPalette& palette);
 // A divider inset by `margins` within a holder of its own.
 QWidget* insetDivider(const QMargins& margins, QWidget* parent);
 

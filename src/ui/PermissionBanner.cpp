@@ -9,7 +9,9 @@
 
 #include "app/PermissionBannerText.h"
 #include "state/AppState.h"
+#include "ui/PageStyle.h"
 #include "ui/PlainText.h"
+#include "ui/Symbols.h"
 
 namespace clikora::ui {
 
@@ -21,7 +23,7 @@ const QColor orange(255, 149, 0);
 }  // namespace
 
 PermissionBanner::PermissionBanner(AppState& appState, std::function<void()> showGuide,
-                                   const SymbolPixmap& symbols, QWidget* parent)
+                                   QWidget* parent)
     : QFrame(parent) {
     setObjectName("permissionBanner");
     auto* layout = new QHBoxLayout(this);
@@ -31,13 +33,8 @@ PermissionBanner::PermissionBanner(AppState& appState, std::function<void()> sho
     auto* warning = new QLabel(this);
     warning->setObjectName("permissionWarningIcon");
     const int symbolSize = fontMetrics().height();
-    QPixmap symbol = symbolPixmap(symbols, "exclamationmark.triangle.fill", symbolSize);
-    if (!symbol.isNull()) {
-        QPainter tint(&symbol);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(symbol.rect(), orange);
-    }
-    warning->setPixmap(symbol);
+    setSymbol(warning, "exclamationmark.triangle.fill", symbolSize);
+    setForeground(warning, orange);
     layout->addWidget(warning);
 
     auto* texts = new QVBoxLayout;
@@ -51,7 +48,7 @@ PermissionBanner::PermissionBanner(AppState& appState, std::function<void()> sho
     message->setObjectName("permissionMessage");
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
-    message->setForegroundRole(QPalette::PlaceholderText);
+    setSecondaryForeground(message);
     QFont caption = message->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     message->setFont(caption);

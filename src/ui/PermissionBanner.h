@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "state/Observable.h"
-#include "ui/SymbolPixmap.h"
 
 class QPushButton;
 
@@ -21,7 +20,7 @@ namespace clikora::ui {
 class PermissionBanner final : public QFrame {
 public:
     PermissionBanner(AppState& appState, std::function<void()> showGuide,
-                     const SymbolPixmap& symbols, QWidget* parent = nullptr);
+                     QWidget* parent = nullptr);
     ~PermissionBanner() override;
 
     QPushButton* settingsButton() const { return settingsButton_; }

@@ -39,10 +39,7 @@ ProfileManagerSheet::ProfileManagerSheet(AppState& store, QWidget* parent)
     list_->setFixedWidth(190);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     columns->addWidget(list_);
-    auto* separator = new QFrame(body);
-    separator->setFrameShape(QFrame::VLine);
-    separator->setFrameShadow(QFrame::Sunken);
-    columns->addWidget(separator);
+    columns->addWidget(verticalDivider(body));
 
     auto* editor = new QWidget(body);
     editor->setFixedWidth(340);
@@ -56,6 +53,7 @@ ProfileManagerSheet::ProfileManagerSheet(AppState& store, QWidget* parent)
     badge_->setObjectName(QStringLiteral("profileBadge"));
     badge_->setFixedSize(48, 48);
     badge_->setAlignment(Qt::AlignCenter);
+    setForeground(badge_, tintColor(PageTint::accent, this));
     QColor badgeFill = tintColor(PageTint::accent, this);
     badgeFill.setAlphaF(0.12f);
     badge_->setStyleSheet(QStringLiteral("QLabel { border-radius: 24px; background: %1; }")
@@ -74,7 +72,7 @@ ProfileManagerSheet::ProfileManagerSheet(AppState& store, QWidget* parent)
     auto* iconSection = new QVBoxLayout;
     iconSection->setSpacing(12);
     auto* heading = plainLabel(QStringLiteral("Choose Icon"), systemFont(11, QFont::DemiBold));
-    setForeground(heading, secondaryColor(this));
+    setSecondaryForeground(heading);
     iconSection->addWidget(heading);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
@@ -84,11 +82,16 @@ ProfileManagerSheet::ProfileManagerSheet(AppState& store, QWidget* parent)
         auto* cell = new QToolButton(editor);
         cell->setObjectName(QStringLiteral("icon_") + toQString(name));
         cell->setProperty("iconName", toQString(name));
-        cell->setToolTip(toQString(name));
+        cell->setToolTip(toQString(profileIconTitle(name)));
+        cell->setAccessibleName(cell->toolTip());
         cell->setFixedSize(36, 36);
         cell->setAutoRaise(true);
         cell->setCheckable(true);
-        cell->setIcon(symbolIcon(profileIconSymbol(name)));
+        // The chosen icon stands on the accent colour, in white.
+        cell->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; border-radius: 8px; }"
+                           "QToolButton:checked { background: palette(highlight); }"));
+        cell->setIcon(symbolIcon(profileIconSymbol(name), CheckedSymbol::onAccent));
         cell->setIconSize(QSize(18, 18));
         connect(cell, &QToolButton::clicked, this,
                 [this, name] { model_.chooseIcon(std::string(name)); });

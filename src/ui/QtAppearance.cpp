@@ -14,20 +14,43 @@ QPalette QtAppearance::palette(Appearance appearance) {
     const bool dark = appearance == Appearance::darkAqua;
     const QColor window = dark ? QColor(0x2b, 0x2b, 0x2d) : QColor(0xec, 0xec, 0xec);
     const QColor base = dark ? QColor(0x1e, 0x1e, 0x20) : QColor(0xff, 0xff, 0xff);
+    const QColor button = dark ? QColor(0x3a, 0x3a, 0x3d) : QColor(0xf6, 0xf6, 0xf6);
     const QColor text = dark ? QColor(0xf2, 0xf2, 0xf2) : QColor(0x1d, 0x1d, 0x1f);
     const QColor accent(0x0a, 0x84, 0xff);
-    QPalette palette(text, window);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Button, window);
-    palette.setColor(QPalette::Highlight, accent);
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, accent);
-    palette.setColor(QPalette::PlaceholderText,
-                     dark ? QColor(0x8e, 0x8e, 0x93) : QColor(0x8a, 0x8a, 0x8e));
+    // Dimmed text keeps 3:1 against its background, as the platform's disabled labels do.
+    const QColor disabledText = dark ? QColor(0x80, 0x80, 0x84) : QColor(0x8c, 0x8c, 0x90);
+    const QColor disabledBase = dark ? QColor(0x26, 0x26, 0x28) : QColor(0xf4, 0xf4, 0xf4);
+    // Explanatory text: 4.5:1 or more against both the window and a card.
+    const QColor placeholder = dark ? QColor(0x9c, 0x9c, 0xa1) : QColor(0x6e, 0x6e, 0x73);
+    QPalette palette;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::Base, off ? disabledBase : base);
+        palette.setColor(group, QPalette::AlternateBase, window);
+        palette.setColor(group, QPalette::Button, button);
+        palette.setColor(group, QPalette::Text, off ? disabledText : text);
+        palette.setColor(group, QPalette::WindowText, off ? disabledText : text);
+        palette.setColor(group, QPalette::ButtonText, off ? disabledText : text);
+        palette.setColor(group, QPalette::BrightText, Qt::white);
+        palette.setColor(group, QPalette::PlaceholderText, off ? disabledText : placeholder);
+        palette.setColor(group, QPalette::Highlight, off ? disabledText : accent);
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::Link, accent);
+        palette.setColor(group, QPalette::LinkVisited, accent);
+        palette.setColor(group, QPalette::ToolTipBase, base);
+        palette.setColor(group, QPalette::ToolTipText, text);
+        // The style's bevels and lines: soft steps around the button colour rather than the
+        // white and black that a palette made from two colours gives a dark theme.
+        palette.setColor(group, QPalette::Light, dark ? button.lighter(125) : Qt::white);
+        palette.setColor(group, QPalette::Midlight, dark ? button.lighter(112) : button);
+        palette.setColor(group, QPalette::Mid,
+                         dark ? QColor(0x55, 0x55, 0x59) : QColor(0xb8, 0xb8, 0xbc));
+        palette.setColor(group, QPalette::Dark,
+                         dark ? QColor(0x1a, 0x1a, 0x1c) : QColor(0x9e, 0x9e, 0xa2));
+        palette.setColor(group, QPalette::Shadow,
+                         dark ? QColor(0x0c, 0x0c, 0x0d) : QColor(0x6e, 0x6e, 0x73));
+    }
     return palette;
 }
 

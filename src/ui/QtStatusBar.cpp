@@ -35,7 +35,7 @@ public:
 
     // The item appears with its first image: a tray shows no item without one.
     void setImage(const StatusIcon& icon) override {
-        tray_->setIcon(statusIcon(icon, images_, QApplication::palette()));
+        tray_->setIcon(statusIcon(icon, images_));
         if (!tray_->isVisible()) tray_->show();
     }
     void setTitle(const std::string& title) override {
@@ -103,7 +103,7 @@ bool MenuImageLibrary::hasSymbol(std::string_view name) const {
 
 BundledMenuImages::BundledMenuImages(const std::filesystem::path& symbolFolder,
                                      const std::filesystem::path& assetFolder)
-    : symbols_(symbolFolder), assets_(assetFolder) {}
+    : symbols_(SymbolImages::of(symbolFolder)), assets_(SymbolImages::of(assetFolder)) {}
 
 TemplateImage BundledMenuImages::asset(std::string_view name, double devicePixelRatio) const {
     // Assets are drawings too; they are not tinted unless their user says so.

@@ -35,8 +35,8 @@ public:
                          double devicePixelRatio) const override;
 
 private:
-    SymbolImages symbols_;
-    SymbolImages assets_;
+    const SymbolImages& symbols_;
+    const SymbolImages& assets_;
 };
 
 // The controller's view of the same pictures.

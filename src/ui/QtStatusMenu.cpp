@@ -12,6 +12,7 @@
 #include <QWidgetAction>
 
 #include "ui/MenuChoice.h"
+#include "ui/PageStyle.h"
 #include "ui/SwitchButton.h"
 
 namespace clikora::ui {
@@ -66,6 +67,32 @@ protected:
     }
 };
 
+// A symbol beside a reading, in the secondary colour of the palette it sits in, drawn again when
+// that palette changes (a new theme under an open or kept menu).
+class SecondarySymbol final : public QLabel {
+public:
+    SecondarySymbol(TemplateImage shape, QWidget* parent)
+        : QLabel(parent), shape_(std::move(shape)) {
+        draw();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) draw();
+    }
+
+private:
+    void draw() {
+        if (shape_.isNull()) return;
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, secondaryColor(colours));
+        setPixmap(toIcon(shape_, colours).pixmap(shape_.size().toSize()));
+    }
+
+    TemplateImage shape_;
+};
+
 // A mouse's name and values; fresh values come as a whole new view.
 class DeviceRowWidget final : public QWidget {
 public:
@@ -91,13 +118,10 @@ public:
             column_->addWidget(name);
         }
         const QFont small = menuFont(11, QFont::Normal);
-        const QColor secondary = palette().color(QPalette::PlaceholderText);
         auto secondaryLabel = [&](const QString& objectName, const QString& value) {
             auto* label = plainLabel(objectName, this);
             label->setFont(small);
-            QPalette colours = label->palette();
-            colours.setColor(QPalette::WindowText, secondary);
-            label->setPalette(colours);
+            setSecondaryForeground(label);
             label->setText(value);
             return label;
         };
@@ -110,12 +134,9 @@ public:
         for (const auto& label : view.labels()) {
             auto* pair = new QHBoxLayout;
             pair->setSpacing(4);
-            auto* icon = new QLabel(this);
+            auto* icon = new SecondarySymbol(
+                images_.symbol(label.symbol, kLabelIconPoints, kPixelRatio), this);
             icon->setObjectName("deviceRowSymbol");
-            const auto symbol = images_.symbol(label.symbol, kLabelIconPoints, kPixelRatio);
-            if (!symbol.isNull()) {
-                icon->setPixmap(toIcon(symbol, palette()).pixmap(symbol.size().toSize()));
-            }
             pair->addWidget(icon);
             pair->addWidget(secondaryLabel("deviceRowValue", text(label.text)));
             line->addLayout(pair);
@@ -215,7 +236,7 @@ QString plainActionText(const std::string& value) {
     return text(value).replace('&', QStringLiteral("&&"));
 }
 
-QIcon menuIcon(const MenuImage& image, const MenuImageSource& images, const QPalette& palette) {
+QIcon menuIcon(const MenuImage& image, const MenuImageSource& images) {
     TemplateImage picture =
         image.source == MenuImage::Source::asset
             ? images.asset(image.name, kPixelRatio)
@@ -223,10 +244,10 @@ QIcon menuIcon(const MenuImage& image, const MenuImageSource& images, const QPal
     if (picture.isNull()) return {};
     if (image.size) picture = resized(picture, QSizeF(image.size->width, image.size->height));
     picture.isTemplate = image.isTemplate || picture.isTemplate;
-    return toIcon(picture, palette);
+    return toIcon(picture);
 }
 
-QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images, const QPalette& palette) {
+QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images) {
     QImage canvas(int(StatusIcon::width * kPixelRatio), int(StatusIcon::height * kPixelRatio),
                   QImage::Format_ARGB32_Premultiplied);
     canvas.setDevicePixelRatio(kPixelRatio);
@@ -244,7 +265,7 @@ QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images, const QP
             painter.drawImage(target, symbol.image);
         }
     }
-    return toIcon(TemplateImage{canvas, icon.isTemplate}, palette);
+    return toIcon(TemplateImage{canvas, icon.isTemplate});
 }
 
 QtStatusMenu::QtStatusMenu(std::shared_ptr<StatusMenu> model, const MenuImageSource& images,
@@ -313,7 +334,7 @@ QAction* QtStatusMenu::makeAction(const MenuItem& item) {
             // Only a checked entry shows a mark, as in the system's menus.
             if (item.isOn) markCurrentChoice(action);
             if (item.image) {
-                action->setIcon(menuIcon(*item.image, images_, menu_->palette()));
+                action->setIcon(menuIcon(*item.image, images_));
             }
             if (item.submenu) {
                 entry->submenu = std::make_unique<QtStatusMenu>(item.submenu, images_, rowStyle_);

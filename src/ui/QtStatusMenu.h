@@ -49,8 +49,8 @@ private:
 QString plainActionText(const std::string& text);
 // The picture of a menu image: redrawn at its size when it has one (stretched to fill it), tinted
 // like text when it is a template. Null when the source has no such picture.
-QIcon menuIcon(const MenuImage& image, const MenuImageSource& images, const QPalette& palette);
+QIcon menuIcon(const MenuImage& image, const MenuImageSource& images);
 // The status item's picture: the glyph with the badge over its lower right, tinted like text.
-QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images, const QPalette& palette);
+QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images);
 
 }  // namespace clikora::ui

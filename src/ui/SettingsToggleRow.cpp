@@ -26,7 +26,7 @@ SettingsToggleRow::SettingsToggleRow(const QString& title, const QString& subtit
         auto* subtitleLabel = plainLabel(subtitle, captionFont(), this);
         subtitleLabel->setObjectName(QStringLiteral("toggleSubtitle"));
         subtitleLabel->setWordWrap(true);
-        setForeground(subtitleLabel, secondaryColor(this));
+        setSecondaryForeground(subtitleLabel);
         texts->addWidget(subtitleLabel);
     }
     row->addLayout(texts, 1);

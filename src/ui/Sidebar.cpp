@@ -12,8 +12,10 @@
 #include "app/SidebarRules.h"
 #include "settings/Config.h"
 #include "ui/AppIconView.h"
+#include "ui/PageStyle.h"
 #include "ui/PlainText.h"
 #include "ui/SplitViewWidthAccessor.h"
+#include "ui/Symbols.h"
 
 namespace clikora::ui {
 
@@ -50,8 +52,7 @@ private:
 };
 
 Sidebar::Sidebar(ContentViewModel& model, Property<std::optional<std::string>>& availableVersion,
-                 const platform::Bundle& bundle, platform::RunLoop& mainLoop,
-                 const SymbolPixmap& symbols, QWidget* parent)
+                 const platform::Bundle& bundle, platform::RunLoop& mainLoop, QWidget* parent)
     : QWidget(parent), model_(model), availableVersion_(availableVersion) {
     setObjectName("sidebar");
     setMinimumWidth(int(SidebarWidths{}.minimumWidth));
@@ -74,7 +75,7 @@ Sidebar::Sidebar(ContentViewModel& model, Property<std::optional<std::string>>& 
         auto* icon = new QLabel(row);
         icon->setObjectName(objectNameFor("sectionIcon_", section));
         icon->setFixedSize(rowSymbolSize + 4, rowSymbolSize);
-        icon->setPixmap(symbolPixmap(symbols, iconName(section), rowSymbolSize));
+        setSymbol(icon, iconName(section), rowSymbolSize);
         auto* label = new QLabel(toQString(title(section)), row);
         label->setObjectName(objectNameFor("sectionTitle_", section));
         rowLayout->addWidget(icon);
@@ -98,18 +99,16 @@ Sidebar::Sidebar(ContentViewModel& model, Property<std::optional<std::string>>& 
     });
     layout->addWidget(list_, 1);
 
-    auto* divider = new QFrame(this);
-    divider->setObjectName("sidebarDivider");
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(divider);
+    auto* line = divider(this);
+    line->setObjectName("sidebarDivider");
+    layout->addWidget(line);
 
     auto* footer = new Footer([this] { model_.selectedSection.set(MainSection::about); }, this);
     footer_ = footer;
     auto* footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(20, 18, 20, 18);
     footerLayout->setSpacing(12);
-    footerLayout->addWidget(new AppIconView(bundle, symbols, iconSize, footer));
+    footerLayout->addWidget(new AppIconView(bundle, iconSize, footer));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* name = new QLabel(toQString(Config::appName), footer);
@@ -122,7 +121,7 @@ Sidebar::Sidebar(ContentViewModel& model, Property<std::optional<std::string>>& 
     auto* version = new QLabel(QString::fromStdString(appShortVersionText(bundle)), footer);
     version->setObjectName("appVersion");
     version->setTextFormat(Qt::PlainText);
-    version->setForegroundRole(QPalette::PlaceholderText);
+    setSecondaryForeground(version);
     QFont captionFont = version->font();
     captionFont.setPointSizeF(captionFont.pointSizeF() * 0.85);
     version->setFont(captionFont);

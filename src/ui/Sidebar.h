@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/MainSection.h"
 #include "state/Observable.h"
-#include "ui/SymbolPixmap.h"
 
 class QLabel;
 class QListWidget;
@@ -29,8 +29,7 @@ class SplitViewWidthAccessView;
 class Sidebar final : public QWidget {
 public:
     Sidebar(ContentViewModel& model, Property<std::optional<std::string>>& availableVersion,
-            const platform::Bundle& bundle, platform::RunLoop& mainLoop,
-            const SymbolPixmap& symbols, QWidget* parent = nullptr);
+            const platform::Bundle& bundle, platform::RunLoop& mainLoop, QWidget* parent = nullptr);
     ~Sidebar() override;
 
     QListWidget* list() const { return list_; }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -80,16 +79,8 @@ int WindowedProgram::run(VornellApp& app, InputInterception& interceptor,
                            [this] { stop(); }});
     // The root view hands its window to the store once on screen, re-reads the permission and
     // reports its page each time it appears.
-    const auto symbolFolder = app.bundle().resourcesPath() / "icons" / "symbols";
-    const SymbolImages symbols(symbolFolder);
-    // The pages' own icon lookups go through Qt's search path.
-    QDir::setSearchPaths(QStringLiteral("symbols"),
-                         {QString::fromStdString(symbolFolder.string())});
-    const SymbolPixmap symbolPixmap = [&symbols, &window](std::string_view name, int pixelSize) {
-        const TemplateImage image = symbols.image(name, pixelSize);
-        if (image.isNull()) return QPixmap();
-        return toIcon(image, window.palette()).pixmap(image.size().toSize());
-    };
+    // Pages, frame and tray draw from the one set of pictures.
+    SymbolLibrary::use(app.bundle().resourcesPath());
     platform::linux::SpawnProgramLauncher launcher;
     platform::linux::XdgUrlOpener urlOpener(launcher);
     ContentView::Pages pages;
@@ -110,11 +101,10 @@ int WindowedProgram::run(VornellApp& app, InputInterception& interceptor,
                       }});
     };
     pages.activity = [&app](ContentView&) { return new ActivityPage(app.appState()); };
-    pages.about = [&app, &urlOpener, &symbolPixmap](ContentView& view) {
+    pages.about = [&app, &urlOpener](ContentView& view) {
         return new AboutPage(AboutPageDependencies{
             app.bundle(), urlOpener, app.updateManager().availableVersion,
-            [&app] { app.updateManager().checkForUpdates(); },
-            new AppIconView(app.bundle(), symbolPixmap, 72),
+            [&app] { app.updateManager().checkForUpdates(); }, new AppIconView(app.bundle(), 72),
             [&view](std::string_view title, const std::string& message) {
                 view.presentAlert(title, message)->setObjectName("linkFailedAlert");
             }});
@@ -122,7 +112,7 @@ int WindowedProgram::run(VornellApp& app, InputInterception& interceptor,
     auto* content = new ContentView(
         ContentViewDependencies{app.appState(), app.mouseDeviceManager(),
                                 app.updateManager().availableVersion, app.analytics(), app.bundle(),
-                                parts_->mainLoop, symbolPixmap,
+                                parts_->mainLoop,
                                 [&app](QWidget& host) {
                                     if (auto* shown = dynamic_cast<Window*>(&host)) {
                                         app.mainWindowStore().setWindow(shown);

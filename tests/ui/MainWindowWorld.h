@@ -93,13 +93,8 @@ struct MainWindowWorld {
         window = std::make_unique<QMainWindow>();
         window->setObjectName("testMainWindow");
         view = new ui::ContentView(
-            ui::ContentViewDependencies{*appState,
-                                        *devices,
-                                        updates.availableVersion,
-                                        analytics,
-                                        bundle,
-                                        loop,
-                                        {},
+            ui::ContentViewDependencies{*appState, *devices, updates.availableVersion, analytics,
+                                        bundle, loop,
                                         [this](QWidget& host) { reportedWindows.push_back(&host); },
                                         [this] { ++showSidebarCalls; }},
             withOwnPages(pages));

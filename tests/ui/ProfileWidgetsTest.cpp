@@ -48,7 +48,7 @@ TEST_F(ProfileWidgetsTest, HeaderMenuListsProfilesAndFollowsTheStore) {
     const auto all = menu.profileMenu()->actions();
     EXPECT_TRUE(all[3]->isSeparator());
     EXPECT_EQ(all[4]->text(), "Manage Profiles...");
-    EXPECT_EQ(menu.property("iconName").toString(), "computermouse");  // no brand art here
+    EXPECT_EQ(menu.property("iconName").toString(), "brand_logitech");  // the default mark
 
     items[2]->trigger();
     EXPECT_EQ(store->activeMouseProfileID.get(), c.id);

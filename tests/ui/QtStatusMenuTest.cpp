@@ -16,6 +16,8 @@
 #include <fstream>
 
 #include "app/MenuBarWorld.h"
+#include "ui/PageStyle.h"
+#include "ui/QtAppearance.h"
 #include "ui/QtStatusBar.h"
 #include "ui/QtStatusMenu.h"
 
@@ -105,6 +107,47 @@ TEST_F(QtStatusMenuTest, TheTrayMenuMirrorsTheStatusMenuWithNamedControls) {
     EXPECT_EQ(windowShows, 1);
 }
 
+// The readings of a device row stay readable when the theme changes under a built menu: the
+// texts and their symbols take the secondary colour of the new palette.
+TEST_F(QtStatusMenuTest, DeviceRowReadingsFollowTheTheme) {
+    QApplication::setPalette(ui::QtAppearance::palette(Appearance::aqua));
+    startTray(ui::MenuRowStyle::widgets);
+    devices->setMenuBarInfoFieldVisible(MenuBarDeviceInfoField::battery, true,
+                                        devices->connectedDevices.get().at(0).id);
+    processQtEvents();
+    for (const Appearance appearance : {Appearance::darkAqua, Appearance::aqua}) {
+        QApplication::setPalette(ui::QtAppearance::palette(appearance));
+        processQtEvents();
+        const QPalette palette = trayMenu()->palette();
+        const QColor background = palette.color(QPalette::Window);
+        const auto values = trayMenu()->findChildren<QLabel*>("deviceRowValue");
+        ASSERT_FALSE(values.isEmpty());
+        for (QLabel* value : values) {
+            const QColor text = value->palette().color(QPalette::WindowText);
+            EXPECT_GE(ui::contrastRatio(text, background), 4.5)
+                << value->text().toStdString() << " " << text.name().toStdString();
+        }
+        for (QLabel* symbol : trayMenu()->findChildren<QLabel*>("deviceRowSymbol")) {
+            const QImage drawn = symbol->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_FALSE(drawn.isNull());
+            QColor ink;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    if (!ink.isValid() || pixel.alpha() > ink.alpha()) ink = pixel;
+                }
+            }
+            const QColor secondary = ui::secondaryColor(palette);
+            EXPECT_LE(std::abs(ink.red() - secondary.red()) +
+                          std::abs(ink.green() - secondary.green()) +
+                          std::abs(ink.blue() - secondary.blue()),
+                      12)
+                << ink.name().toStdString() << " " << secondary.name().toStdString();
+        }
+    }
+    QApplication::setPalette(QPalette());
+}
+
 TEST_F(QtStatusMenuTest, ASwitchRowTogglesTheStoreAndFollowsIt) {
     startTray(ui::MenuRowStyle::widgets);
     auto* row =
@@ -186,10 +229,9 @@ TEST_F(QtStatusMenuTest, WithoutWidgetsRowsArePlainEntriesWithTheSameTexts) {
 }
 
 TEST(QtStatusIcon, DrawsTheLayersItHasAndLeavesOutTheOthers) {
-    const auto palette = QApplication::palette();
     const auto drawn = bundledImages();
     const QImage active =
-        ui::statusIcon(StatusIcon::forState(true), drawn, palette).pixmap(36, 36).toImage();
+        ui::statusIcon(StatusIcon::forState(true), drawn).pixmap(36, 36).toImage();
     EXPECT_EQ(active.width(), 36);
     auto inked = [](const QImage& image, QRect area) {
         int count = 0;
@@ -219,7 +261,7 @@ TEST(QtStatusIcon, DrawsTheLayersItHasAndLeavesOutTheOthers) {
         const ui::MenuImageSource& all_;
     } noBadges(drawn);
     const QImage glyphOnly =
-        ui::statusIcon(StatusIcon::forState(true), noBadges, palette).pixmap(36, 36).toImage();
+        ui::statusIcon(StatusIcon::forState(true), noBadges).pixmap(36, 36).toImage();
     EXPECT_GT(inked(glyphOnly, glyphArea), 0);
     EXPECT_EQ(inked(glyphOnly, badgeCorner), 0);
 }
@@ -237,12 +279,12 @@ TEST(QtMenuIcon, AssetsAreRedrawnAtTheirMenuSize) {
     const std::filesystem::path resources = CLIKORA_RESOURCES;
     const ui::BundledMenuImages images(resources / "icons" / "symbols", folder);
     const MenuImage brand{MenuImage::Source::asset, "brand_test", MenuImage::Size{14, 14}, true};
-    const QIcon icon = ui::menuIcon(brand, images, QApplication::palette());
+    const QIcon icon = ui::menuIcon(brand, images);
     std::filesystem::remove_all(folder);
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.availableSizes().at(0), QSize(28, 28));  // 14 points at twice the density
     const MenuImage unknown{MenuImage::Source::asset, "brand_none", std::nullopt, false};
-    EXPECT_TRUE(ui::menuIcon(unknown, images, QApplication::palette()).isNull());
+    EXPECT_TRUE(ui::menuIcon(unknown, images).isNull());
 }
 
 }  // namespace

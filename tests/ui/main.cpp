@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "ui/SymbolImages.h"
+
 namespace {
 // The offscreen platform says, for every window, which window-manager requests it ignores.
 void quietOffscreenNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     int status;
     {
         QApplication application(argc, argv);
+        // The pages draw the shipped symbols, as the program does.
+        clikora::ui::SymbolLibrary::use(CLIKORA_RESOURCES);
         ::testing::InitGoogleTest(&argc, argv);
         status = RUN_ALL_TESTS();
     }
