@@ -22,6 +22,7 @@
 #include "platform/linux/HidrawHidService.h"
 #include "platform/linux/InputDeviceAccessibility.h"
 #include "platform/linux/ProcessBundle.h"
+#include "platform/linux/ProgramFiles.h"
 #include "platform/linux/ThreadFrameClock.h"
 #include "platform/linux/XdgLoginItem.h"
 #include "platform/linux/XdgPaths.h"
@@ -68,7 +69,8 @@ struct Services {
             s.loginItem = std::make_unique<platform::linux::XdgLoginItem>(
                 platform::linux::XdgLoginItem::defaultAutostartFolder(),
                 std::string(Config::bundleIdentifier), std::string(Config::appName),
-                platform::linux::XdgLoginItem::currentExecutable());
+                // Either program registers the launcher, which hands windowed starts on.
+                platform::linux::ProgramFiles::current().launcher);
         }
         return s;
     }

@@ -43,6 +43,10 @@ WindowedProgram::WindowedProgram(int& argc, char** argv, platform::Clock& clock)
     : parts_(std::make_unique<Parts>(argc, argv, clock)) {
     QApplication::setApplicationName(
         QString::fromUtf8(Config::appName.data(), qsizetype(Config::appName.size())));
+    // The desktop finds the installed launcher and its icon by this name (the Wayland app id),
+    // not by the executable's.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(
+        Config::bundleIdentifier.data(), qsizetype(Config::bundleIdentifier.size())));
     // Closing the window leaves the program running in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -79,7 +83,10 @@ int WindowedProgram::run(VornellApp& app, InputInterception& interceptor,
                            [this] { stop(); }});
     // The root view hands its window to the store once on screen, re-reads the permission and
     // reports its page each time it appears.
-    const auto symbolFolder = app.bundle().resourcesPath() / "icons" / "symbols";
+    const auto iconFolder = app.bundle().resourcesPath() / "icons";
+    QApplication::setWindowIcon(
+        QIcon(QString::fromStdString((iconFolder / "AppIcon.svg").string())));
+    const auto symbolFolder = iconFolder / "symbols";
     const SymbolImages symbols(symbolFolder);
     // The pages' own icon lookups go through Qt's search path.
     QDir::setSearchPaths(QStringLiteral("symbols"),
