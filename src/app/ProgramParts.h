@@ -14,7 +14,7 @@
 #include "input/SmoothScrollEngine.h"
 #include "platform/Console.h"
 #include "platform/linux/BluezBluetoothStack.h"
-#include "platform/linux/BluezBus.h"
+#include "platform/linux/BluezBusLoader.h"
 #include "platform/linux/CurlHttpClient.h"
 #include "platform/linux/EvdevEventServices.h"
 #include "platform/linux/FileUserDefaults.h"
@@ -126,7 +126,7 @@ struct Program {
             hid = std::move(bus);
         } else {
             bluetooth = std::make_unique<platform::linux::BluezBluetoothStack>(
-                [] { return platform::linux::openSystemBluezBus(); });
+                [] { return platform::linux::loadSystemBluezBus(); });
             hid = std::make_unique<platform::linux::HidrawHidService>(mainLoop);
         }
         bluetoothTransport = std::make_unique<BluetoothBatteryTransport>(clock, *bluetooth);

@@ -20,15 +20,17 @@ TEST(ProgramFilesTest, BothProgramsFindTheSameFilesBuiltAndInstalled) {
     fs::create_directories(prefix / "libexec" / "clikora");
     fs::create_directories(prefix / "share" / "clikora");
 
-    const ProgramFiles built{build / "clikora", build / "clikora-window", build / "resources"};
-    const ProgramFiles installed{prefix / "bin" / "clikora",
-                                 prefix / "libexec" / "clikora" / "clikora-window",
-                                 prefix / "share" / "clikora"};
+    const ProgramFiles built{build / "clikora", build / "clikora-window",
+                             build / "clikora-bluez.so", build / "resources"};
+    const ProgramFiles installed{
+        prefix / "bin" / "clikora", prefix / "libexec" / "clikora" / "clikora-window",
+        prefix / "libexec" / "clikora" / "clikora-bluez.so", prefix / "share" / "clikora"};
     for (const auto& expected : {built, installed}) {
         for (const auto& executable : {expected.launcher, expected.windowProgram}) {
             const auto found = ProgramFiles::around(executable);
             EXPECT_EQ(found.launcher, expected.launcher) << executable;
             EXPECT_EQ(found.windowProgram, expected.windowProgram) << executable;
+            EXPECT_EQ(found.bluezModule, expected.bluezModule) << executable;
             EXPECT_EQ(found.resources, expected.resources) << executable;
         }
     }

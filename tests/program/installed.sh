@@ -30,7 +30,7 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || {
 for file in bin/clikora libexec/clikora/clikora-window; do
   [ -x "$prefix/$file" ] || fail "$file is not installed as a program"
 done
-for file in share/clikora/Info.json share/clikora/DeviceCatalog.json \
+for file in libexec/clikora/clikora-bluez.so share/clikora/Info.json share/clikora/DeviceCatalog.json \
   share/clikora/DeviceSupportLevels.json share/clikora/icons/AppIcon.svg \
   share/clikora/icons/symbols/computermouse.svg \
   lib/udev/rules.d/70-clikora.rules lib/udev/rules.d/70-clikora-hidraw.rules \
