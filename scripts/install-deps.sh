@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-svg-dev
   # The window rendered without a display (scripts/screenshots.sh, bench/).
   xvfb xauth
+  # The installed desktop entry and AppStream metadata are validated by the tests.
+  desktop-file-utils appstream
 )
 # The fuzz targets and the format check need clang, its libFuzzer runtime and clang-format.
 if [ "${CLIKORA_WITH_CLANG:-0}" = 1 ]; then

@@ -14,9 +14,4 @@ for name in 70-clikora.rules 70-clikora-hidraw.rules; do
   echo "Installed /etc/udev/rules.d/${name}"
 done
 
-modprobe uinput 2>/dev/null || echo "Could not load the uinput module now; it loads on first use." >&2
-udevadm control --reload-rules
-udevadm trigger --action=change --subsystem-match=misc --sysname-match=uinput
-udevadm trigger --action=change --subsystem-match=input
-udevadm trigger --action=change --subsystem-match=hidraw
-echo "Applied to the devices present. If clikora still reports missing access, log out and in again."
+bash "${here}/scripts/apply-udev-rules.sh"

@@ -14,7 +14,7 @@
 #include "input/SmoothScrollEngine.h"
 #include "platform/Console.h"
 #include "platform/linux/BluezBluetoothStack.h"
-#include "platform/linux/BluezBus.h"
+#include "platform/linux/BluezBusLoader.h"
 #include "platform/linux/CurlHttpClient.h"
 #include "platform/linux/EvdevEventServices.h"
 #include "platform/linux/FileUserDefaults.h"
@@ -22,6 +22,7 @@
 #include "platform/linux/HidrawHidService.h"
 #include "platform/linux/InputDeviceAccessibility.h"
 #include "platform/linux/ProcessBundle.h"
+#include "platform/linux/ProgramFiles.h"
 #include "platform/linux/ThreadFrameClock.h"
 #include "platform/linux/XdgLoginItem.h"
 #include "platform/linux/XdgPaths.h"
@@ -68,7 +69,8 @@ struct Services {
             s.loginItem = std::make_unique<platform::linux::XdgLoginItem>(
                 platform::linux::XdgLoginItem::defaultAutostartFolder(),
                 std::string(Config::bundleIdentifier), std::string(Config::appName),
-                platform::linux::XdgLoginItem::currentExecutable());
+                // Either program registers the launcher, which hands windowed starts on.
+                platform::linux::ProgramFiles::current().launcher);
         }
         return s;
     }
@@ -124,7 +126,7 @@ struct Program {
             hid = std::move(bus);
         } else {
             bluetooth = std::make_unique<platform::linux::BluezBluetoothStack>(
-                [] { return platform::linux::openSystemBluezBus(); });
+                [] { return platform::linux::loadSystemBluezBus(); });
             hid = std::make_unique<platform::linux::HidrawHidService>(mainLoop);
         }
         bluetoothTransport = std::make_unique<BluetoothBatteryTransport>(clock, *bluetooth);

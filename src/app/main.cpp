@@ -1,27 +1,39 @@
 // The program: with a window and the tray by default, or, with --headless, without any (for
 // sessions without a display). Either loads the stored settings, starts interception as they
 // say, and runs until it is asked to stop (the Quit command, SIGINT, SIGTERM or SIGHUP).
+//
+// Built twice: as `clikora`, which users start, without the window's libraries, so that a
+// headless start does not load them, and as `clikora-window` (CLIKORA_WINDOW_PROGRAM), which
+// `clikora` turns into for a windowed start.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "app/CommandLine.h"
 #include "app/HeadlessApplication.h"
-#include "app/MainWindowStore.h"
 #include "app/ProgramParts.h"
-#include "app/VornellApp.h"
 #include "platform/SystemClock.h"
 #include "platform/ThreadRunLoop.h"
 #include "platform/linux/InstanceChannel.h"
-#include "platform/linux/ReleaseFeedUpdater.h"
+#include "platform/linux/ProgramFiles.h"
 #include "platform/linux/SingleInstanceLock.h"
-#include "platform/linux/StatusNotifierHost.h"
 #include "platform/linux/StopSignals.h"
+#if CLIKORA_WINDOW_PROGRAM
+#include "app/MainWindowStore.h"
+#include "app/VornellApp.h"
+#include "platform/linux/ReleaseFeedUpdater.h"
+#include "platform/linux/StatusNotifierHost.h"
 #include "ui/PointerInput.h"
 #include "ui/TrayMenuBar.h"
 #include "ui/WindowedProgram.h"
+#endif
 
 using namespace clikora;
 
@@ -48,6 +60,45 @@ int runHeadless(platform::linux::StopSignals& stopSignals, Services& services) {
     return status;
 }
 
+// --help, --version and usage errors, answered before anything starts: the exit status.
+int answer(const CommandLine& command) {
+    const auto usage = [] {
+        return usageText(
+            platform::linux::homeRelative(platform::linux::FileUserDefaults::defaultPath(
+                std::string(Config::bundleIdentifier))),
+            platform::linux::homeRelative(platform::linux::XdgLoginItem::defaultAutostartFolder()));
+    };
+    switch (command.action) {
+        case CommandLine::Action::help:
+            std::fputs(usage().c_str(), stdout);
+            return 0;
+        case CommandLine::Action::version: {
+            const platform::linux::ProcessBundle bundle;
+            std::printf("%s %s\n", std::string(Config::appName).c_str(),
+                        Config::appVersion(bundle).c_str());
+            return 0;
+        }
+        case CommandLine::Action::usageError:
+            std::fprintf(stderr, "clikora: unknown option \"%s\"\n\n%s",
+                         command.unknownArgument.c_str(), usage().c_str());
+            return 2;
+        case CommandLine::Action::run:
+            break;
+    }
+    return 0;
+}
+
+#if !CLIKORA_WINDOW_PROGRAM
+// Becomes the window program with the same arguments; returns only when that cannot start.
+int startWindowProgram(char** argv) {
+    const auto program = platform::linux::ProgramFiles::current().windowProgram;
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "Cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+    return 1;
+}
+#endif
+
+#if CLIKORA_WINDOW_PROGRAM
 int runWindowed(int argc, char** argv, platform::linux::StopSignals& stopSignals,
                 Services& services, platform::linux::InstanceChannel& channel) {
     platform::SystemClock& clock = platform::SystemClock::shared();
@@ -100,14 +151,21 @@ int runWindowed(int argc, char** argv, platform::linux::StopSignals& stopSignals
     }
     return status;
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const CommandLine command = CommandLine::parse(argc, argv);
+    if (command.action != CommandLine::Action::run) return answer(command);
+    const bool headless = command.headless;
+#if !CLIKORA_WINDOW_PROGRAM
+    // Before the signals are taken over and the lock is taken: the window program does both.
+    if (!headless) return startWindowProgram(argv);
+#endif
+
     // First, before any other thread exists: from here on a stop request is taken at any point.
     platform::linux::StopSignals stopSignals;
-    bool headless = false;
-    for (int i = 1; i < argc; ++i) headless = headless || std::string_view(argv[i]) == "--headless";
 
     // Before anything touches the settings: two programs would each rewrite the file from their
     // own memory.
@@ -129,7 +187,7 @@ int main(int argc, char** argv) {
     Services services = Services::choose();
     if (stopSignals.requested()) return 0;  // nothing has changed yet
     if (headless) return runHeadless(stopSignals, services);
-
+#if CLIKORA_WINDOW_PROGRAM
     // Without a display Qt can only give up; say what to do instead.
     const auto set = [](const char* name) {
         const char* value = std::getenv(name);
@@ -147,4 +205,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", channel.failure().value_or("").c_str());
     }
     return runWindowed(argc, argv, stopSignals, services, channel);
+#else
+    return 1;  // windowed starts were handed on above
+#endif
 }

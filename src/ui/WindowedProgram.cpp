@@ -43,6 +43,10 @@ WindowedProgram::WindowedProgram(int& argc, char** argv, platform::Clock& clock)
     : parts_(std::make_unique<Parts>(argc, argv, clock)) {
     QApplication::setApplicationName(
         QString::fromUtf8(Config::appName.data(), qsizetype(Config::appName.size())));
+    // The desktop finds the installed launcher and its icon by this name (the Wayland app id),
+    // not by the executable's.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(
+        Config::bundleIdentifier.data(), qsizetype(Config::bundleIdentifier.size())));
     // Closing the window leaves the program running in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -79,6 +83,8 @@ int WindowedProgram::run(VornellApp& app, InputInterception& interceptor,
                            [this] { stop(); }});
     // The root view hands its window to the store once on screen, re-reads the permission and
     // reports its page each time it appears.
+    QApplication::setWindowIcon(QIcon(
+        QString::fromStdString((app.bundle().resourcesPath() / "icons" / "AppIcon.svg").string())));
     // Pages, frame and tray draw from the one set of pictures.
     SymbolLibrary::use(app.bundle().resourcesPath());
     platform::linux::SpawnProgramLauncher launcher;

@@ -256,6 +256,10 @@ TEST(CurlHttpClient, SleepsUntilWokenWhileNothingIsUnderWay) {
     LoopbackServer server;
     Sleeps sleeps;
     CurlHttpClient client(sleeps.observer());
+    // The first request starts the thread; once it is answered the thread is idle.
+    Outcome first;
+    client.post(jsonRequest(server.baseUrl() + "/batch/"), nullptr, first.completion());
+    ASSERT_TRUE(first.wait());
     ASSERT_TRUE(sleeps.waitForUnlimitedSleep(0));
     const std::size_t idle = sleeps.all().size();
 
@@ -272,7 +276,7 @@ TEST(CurlHttpClient, SleepsUntilWokenWhileNothingIsUnderWay) {
     // Before the request the thread slept without a limit; while it was under way libcurl's
     // timers (at most the request's time-out) bounded each sleep; after it, no limit again.
     const auto limits = sleeps.all();
-    EXPECT_EQ(limits.front(), std::nullopt);
+    EXPECT_EQ(limits[idle - 1], std::nullopt);
     for (std::size_t i = idle; i + 1 < limits.size(); ++i) {
         ASSERT_TRUE(limits[i].has_value()) << i;
         EXPECT_LE(*limits[i], 30'000) << i;

@@ -6,6 +6,7 @@
 
 #include "platform/PropertyValuePrinter.h"
 #include "platform/linux/ProcessBundle.h"
+#include "platform/linux/ProgramFiles.h"
 #include "platform/sim/MemoryBundle.h"
 #include "settings/Config.h"
 
@@ -115,8 +116,8 @@ TEST_F(ProcessBundleTest, ResourcesFolderCanBeSetByTheEnvironment) {
     ::unsetenv("CLIKORA_RESOURCES_DIR");
     EXPECT_EQ(bundle.resourcesPath(), directory_);
     EXPECT_EQ(bundle.infoValue("CFBundleShortVersionString"), PropertyValue("9.9"));
-    // Otherwise the folder next to the executable.
-    EXPECT_EQ(ProcessBundle().resourcesPath().filename(), "resources");
+    // Otherwise the folder that goes with the executable.
+    EXPECT_EQ(ProcessBundle().resourcesPath(), linux::ProgramFiles::current().resources);
 }
 
 TEST_F(ProcessBundleTest, EnvironmentIsTheProcessEnvironment) {

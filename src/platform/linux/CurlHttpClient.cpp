@@ -10,15 +10,11 @@
 #include <limits>
 
 #include "platform/Executor.h"
+#include "platform/linux/CurlLibrary.h"
 
 namespace clikora::platform::linux {
 
 namespace {
-
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool isValidHeader(const std::string& name, const std::string& value) {
     // A line break would let a value smuggle in headers of its own.
@@ -60,8 +56,9 @@ struct CurlHttpClient::Transfer {
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headers) curl_slist_free_all(headers);
+        // Either exists only once the library is loaded.
+        if (easy) CurlLibrary::get()->easy_cleanup(easy);
+        if (headers) CurlLibrary::get()->slist_free_all(headers);
     }
 
     static std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -79,10 +76,16 @@ struct CurlHttpClient::Transfer {
 };
 
 CurlHttpClient::CurlHttpClient(SleepObserver observeSleep)
-    : observeSleep_(std::move(observeSleep)) {
-    initialiseCurlOnce();
-    multi_ = curl_multi_init();
-    if (multi_) thread_ = std::thread([this] { threadMain(); });
+    : observeSleep_(std::move(observeSleep)) {}
+
+bool CurlHttpClient::startOnce() {
+    if (!started_) {
+        started_ = true;
+        curl_ = CurlLibrary::get();
+        multi_ = curl_ ? curl_->multi_init() : nullptr;
+        if (multi_) thread_ = std::thread([this] { threadMain(); });
+    }
+    return multi_ != nullptr;
 }
 
 CurlHttpClient::~CurlHttpClient() {
@@ -90,10 +93,10 @@ CurlHttpClient::~CurlHttpClient() {
         std::lock_guard guard(mutex_);
         stopping_ = true;
     }
-    if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (multi_) curl_->multi_wakeup(static_cast<CURLM*>(multi_));
     if (thread_.joinable()) thread_.join();
     cancelAll();
-    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    if (multi_) curl_->multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
 void CurlHttpClient::post(HttpRequest request, Executor* queue, Completion completion) {
@@ -101,24 +104,29 @@ void CurlHttpClient::post(HttpRequest request, Executor* queue, Completion compl
     transfer->request = std::move(request);
     transfer->queue = queue;
     transfer->completion = std::move(completion);
+    std::string refusal;
     {
         std::lock_guard guard(mutex_);
-        if (!stopping_ && multi_) {
+        if (!stopping_ && startOnce()) {
             incoming_.push_back(std::move(transfer));
             // Under the lock, so that a destructor running now cannot free the handle first.
-            curl_multi_wakeup(static_cast<CURLM*>(multi_));
+            curl_->multi_wakeup(static_cast<CURLM*>(multi_));
             return;
         }
+        refusal =
+            stopping_ || curl_ ? "The HTTP client is not running" : "libcurl could not be loaded";
     }
-    complete(std::move(transfer), failure("The HTTP client is not running"));
+    complete(std::move(transfer), failure(refusal));
 }
 
 bool CurlHttpClient::canParseUrl(std::string_view text) const {
-    if (text.find('\0') != std::string_view::npos) return false;
-    CURLU* url = curl_url();
+    const CurlLibrary* curl = CurlLibrary::get();
+    if (!curl || text.find('\0') != std::string_view::npos) return false;
+    CURLU* url = curl->url();
     if (!url) return false;
-    const bool parsed = curl_url_set(url, CURLUPART_URL, std::string(text).c_str(), 0) == CURLUE_OK;
-    curl_url_cleanup(url);
+    const bool parsed =
+        curl->url_set(url, CURLUPART_URL, std::string(text).c_str(), 0) == CURLUE_OK;
+    curl->url_cleanup(url);
     return parsed;
 }
 
@@ -140,7 +148,7 @@ void CurlHttpClient::threadMain() {
         }
         for (auto& transfer : arrived) startTransfer(std::move(transfer));
         int stillRunning = 0;
-        curl_multi_perform(multi, &stillRunning);
+        curl_->multi_perform(multi, &stillRunning);
         finishTransfers();
         const std::optional<long> limit = sleepLimit();
         if (observeSleep_) observeSleep_(limit);
@@ -148,7 +156,7 @@ void CurlHttpClient::threadMain() {
         // destructor. libcurl takes no "for ever"; the longest wait it takes stands in for it.
         const long milliseconds = std::min<long>(limit.value_or(std::numeric_limits<int>::max()),
                                                  std::numeric_limits<int>::max());
-        curl_multi_poll(multi, nullptr, 0, static_cast<int>(milliseconds), nullptr);
+        curl_->multi_poll(multi, nullptr, 0, static_cast<int>(milliseconds), nullptr);
     }
 }
 
@@ -157,7 +165,7 @@ std::optional<long> CurlHttpClient::sleepLimit() const {
     if (running_.empty()) return std::nullopt;
     // Without a timer of libcurl's (or without an answer) the sockets alone wake the thread.
     long milliseconds = -1;
-    if (curl_multi_timeout(static_cast<CURLM*>(multi_), &milliseconds) != CURLM_OK ||
+    if (curl_->multi_timeout(static_cast<CURLM*>(multi_), &milliseconds) != CURLM_OK ||
         milliseconds < 0) {
         return std::nullopt;
     }
@@ -171,7 +179,8 @@ void CurlHttpClient::startTransfer(std::unique_ptr<Transfer> transfer) {
             complete(std::move(transfer), failure("Invalid header"));
             return;
         }
-        curl_slist* extended = curl_slist_append(transfer->headers, (name + ": " + value).c_str());
+        curl_slist* extended =
+            curl_->slist_append(transfer->headers, (name + ": " + value).c_str());
         if (!extended) {
             complete(std::move(transfer), failure("Out of memory"));
             return;
@@ -179,11 +188,11 @@ void CurlHttpClient::startTransfer(std::unique_ptr<Transfer> transfer) {
         transfer->headers = extended;
     }
     // Without this libcurl may hold larger bodies back for a "100 Continue" first.
-    if (curl_slist* extended = curl_slist_append(transfer->headers, "Expect:")) {
+    if (curl_slist* extended = curl_->slist_append(transfer->headers, "Expect:")) {
         transfer->headers = extended;
     }
 
-    transfer->easy = curl_easy_init();
+    transfer->easy = curl_->easy_init();
     CURL* easy = transfer->easy;
     if (!easy) {
         complete(std::move(transfer), failure("Out of memory"));
@@ -193,30 +202,30 @@ void CurlHttpClient::startTransfer(std::unique_ptr<Transfer> transfer) {
     auto set = [&rc](CURLcode result) {
         if (rc == CURLE_OK) rc = result;
     };
-    set(curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()));
-    set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+    set(curl_->easy_setopt(easy, CURLOPT_URL, request.url.c_str()));
+    set(curl_->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(curl_->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
     if (request.method == HttpRequest::Method::get) {
-        set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
+        set(curl_->easy_setopt(easy, CURLOPT_HTTPGET, 1L));
     } else {
-        set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
-        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size())));
-        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data()));
+        set(curl_->easy_setopt(easy, CURLOPT_POST, 1L));
+        set(curl_->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size())));
+        set(curl_->easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data()));
     }
-    set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers));
-    set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                         timeoutMilliseconds(request.timeout, HttpRequest{}.timeout)));
-    set(curl_easy_setopt(
+    set(curl_->easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers));
+    set(curl_->easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                           timeoutMilliseconds(request.timeout, HttpRequest{}.timeout)));
+    set(curl_->easy_setopt(
         easy, CURLOPT_CONNECTTIMEOUT_MS,
         timeoutMilliseconds(request.connectTimeout, HttpRequest{}.connectTimeout)));
-    set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::writeBody));
-    set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get()));
-    set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer));
+    set(curl_->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::writeBody));
+    set(curl_->easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get()));
+    set(curl_->easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer));
     if (rc != CURLE_OK) {
-        complete(std::move(transfer), failure(curl_easy_strerror(rc)));
+        complete(std::move(transfer), failure(curl_->easy_strerror(rc)));
         return;
     }
-    if (curl_multi_add_handle(static_cast<CURLM*>(multi_), easy) != CURLM_OK) {
+    if (curl_->multi_add_handle(static_cast<CURLM*>(multi_), easy) != CURLM_OK) {
         complete(std::move(transfer), failure("The request could not be started"));
         return;
     }
@@ -226,12 +235,12 @@ void CurlHttpClient::startTransfer(std::unique_ptr<Transfer> transfer) {
 void CurlHttpClient::finishTransfers() {
     auto* multi = static_cast<CURLM*>(multi_);
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* message = curl_->multi_info_read(multi, &left)) {
         if (message->msg != CURLMSG_DONE) continue;
         // The message does not survive the removal of its handle.
         CURL* easy = message->easy_handle;
         const CURLcode result = message->data.result;
-        curl_multi_remove_handle(multi, easy);
+        curl_->multi_remove_handle(multi, easy);
         auto found = running_.find(easy);
         if (found == running_.end()) continue;
         auto transfer = std::move(found->second);
@@ -243,12 +252,12 @@ void CurlHttpClient::finishTransfers() {
                 "The answer is larger than " + std::to_string(maxResponseBody) + " bytes";
         } else if (result == CURLE_OK) {
             long status = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            curl_->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
             response.status = static_cast<int>(status);
             response.body = std::move(transfer->responseBody);
         } else {
             response.error = transfer->errorBuffer[0] != '\0' ? std::string(transfer->errorBuffer)
-                                                              : curl_easy_strerror(result);
+                                                              : curl_->easy_strerror(result);
         }
         complete(std::move(transfer), std::move(response));
     }
@@ -257,7 +266,7 @@ void CurlHttpClient::finishTransfers() {
 void CurlHttpClient::cancelAll() {
     auto* multi = static_cast<CURLM*>(multi_);
     for (auto& [easy, transfer] : running_) {
-        curl_multi_remove_handle(multi, static_cast<CURL*>(easy));
+        curl_->multi_remove_handle(multi, static_cast<CURL*>(easy));
         complete(std::move(transfer), failure("Cancelled"));
     }
     running_.clear();

@@ -13,11 +13,14 @@
 
 namespace clikora::platform::linux {
 
+struct CurlLibrary;
+
 // HTTP over libcurl: one transfer thread drives a multi handle (whose connection cache all
-// requests share). With no transfer under way the thread sleeps until a request arrives; while
-// one is, it wakes only for its sockets and libcurl's own timers. Only http and https are
-// spoken, redirects are not followed, TLS peers are verified, and an answer larger than
-// maxResponseBody ends its transfer with an error.
+// requests share). The first request loads libcurl and starts the thread, so that a program that
+// sends nothing never loads it. With no transfer under way the thread sleeps until a request
+// arrives; while one is, it wakes only for its sockets and libcurl's own timers. Only http and
+// https are spoken, redirects are not followed, TLS peers are verified, and an answer larger
+// than maxResponseBody ends its transfer with an error.
 class CurlHttpClient final : public HttpClient {
 public:
     static constexpr std::size_t maxResponseBody = 1 << 20;
@@ -37,6 +40,8 @@ public:
 private:
     struct Transfer;
 
+    // Under mutex_: loads the library and starts the thread the first time; whether it runs.
+    bool startOnce();
     void threadMain();
     std::optional<long> sleepLimit() const;
     void startTransfer(std::unique_ptr<Transfer> transfer);
@@ -45,6 +50,8 @@ private:
     static void complete(std::unique_ptr<Transfer> transfer, HttpResponse response);
 
     SleepObserver observeSleep_;
+    bool started_ = false;
+    const CurlLibrary* curl_ = nullptr;
     void* multi_ = nullptr;  // CURLM*
     std::mutex mutex_;
     std::deque<std::unique_ptr<Transfer>> incoming_;

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/linux/ProgramFiles.h"
+
 namespace clikora::platform::linux {
 
 namespace fs = std::filesystem;
@@ -19,10 +21,7 @@ namespace {
 
 fs::path locateResources() {
     if (const char* dir = std::getenv("CLIKORA_RESOURCES_DIR"); dir && dir[0] != '\0') return dir;
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (!error) return executable.parent_path() / "resources";
-    return fs::current_path() / "resources";
+    return ProgramFiles::current().resources;
 }
 
 std::optional<PropertyValue> toProperty(const json& j) {

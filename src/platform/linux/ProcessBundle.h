@@ -6,9 +6,10 @@
 
 namespace clikora::platform::linux {
 
-// The running program's bundle: resources found through $CLIKORA_RESOURCES_DIR, else in a
-// "resources" folder next to the executable; information keys from resources/Info.json;
-// the real environment; the OS version from os-release and uname.
+// The running program's bundle: resources found through $CLIKORA_RESOURCES_DIR, else where
+// the program's files are (a "resources" folder beside it when built, share/clikora installed);
+// information keys from resources/Info.json; the real environment; the OS version from os-release
+// and uname.
 class ProcessBundle final : public Bundle {
 public:
     ProcessBundle();

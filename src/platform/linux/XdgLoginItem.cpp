@@ -146,12 +146,6 @@ fs::path XdgLoginItem::defaultAutostartFolder() {
     return configHome() / "autostart";
 }
 
-fs::path XdgLoginItem::currentExecutable() {
-    std::error_code error;
-    auto path = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : path;
-}
-
 XdgLoginItem::XdgLoginItem(fs::path autostartFolder, std::string bundleIdentifier,
                            std::string displayName, fs::path executable)
     : entry_(std::move(autostartFolder) / (bundleIdentifier + ".desktop")),

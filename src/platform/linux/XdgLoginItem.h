@@ -19,8 +19,6 @@ public:
 
     // $XDG_CONFIG_HOME/autostart when that is absolute, else ~/.config/autostart.
     static std::filesystem::path defaultAutostartFolder();
-    // The running program, as the kernel reports it.
-    static std::filesystem::path currentExecutable();
 
     bool isAvailable() const override { return true; }
     Status status() const override;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+
+namespace clikora::platform::linux {
+
+// Where the program's files are, found from either executable. In a build folder the launcher
+// `clikora`, the window program `clikora-window`, the BlueZ module and the "resources" folder sit
+// side by side. Installed under a prefix: <prefix>/bin/clikora, the window program and the module
+// in <prefix>/libexec/clikora, the resources in <prefix>/share/clikora.
+struct ProgramFiles {
+    // What users start, and what the autostart entry names.
+    std::filesystem::path launcher;
+    // The program with the window, which the launcher hands windowed starts to.
+    std::filesystem::path windowProgram;
+    // What reaches BlueZ over D-Bus, loaded when Bluetooth is first used.
+    std::filesystem::path bluezModule;
+    std::filesystem::path resources;
+
+    static constexpr const char* launcherName = "clikora";
+    static constexpr const char* windowProgramName = "clikora-window";
+    static constexpr const char* bluezModuleName = "clikora-bluez.so";
+
+    // Around `executable` (either program): a build folder when a "resources" folder sits beside
+    // it, otherwise the installed layout.
+    static ProgramFiles around(const std::filesystem::path& executable);
+    // Around the running executable, as the kernel reports it.
+    static ProgramFiles current();
+};
+
+}  // namespace clikora::platform::linux
