@@ -1,5 +1,6 @@
 #include "platform/sim/mice/DemoLogitechMice.h"
 
+#include "platform/sim/SimReportDescriptors.h"
 #include "platform/sim/mice/SimHidppReceiver.h"
 
 namespace clikora {
@@ -9,19 +10,21 @@ using platform::sim::VirtualHidDeviceDescription;
 
 VirtualHidDeviceDescription logitechInterface(std::int64_t productID, const char* product,
                                               std::int64_t location, bool vendor) {
-    VirtualHidDeviceDescription description;
-    description.properties = {
-        {"VendorID", 0x046D},
-        {"ProductID", productID},
-        {"Product", product},
-        {"Transport", "USB"},
-        {"LocationID", location},
-        {"PrimaryUsagePage", vendor ? 0xFF00 : 0x0001},
-        {"PrimaryUsage", 0x0002},
-        {"MaxInputReportSize", vendor ? 20 : 8},
-        {"MaxOutputReportSize", vendor ? 20 : 0},
-    };
-    return description;
+    // The Unifying receiver's HID++ interface is recorded; a mouse's own is not, and the
+    // receiver that shows only the HID++ short and long collections stands in for it.
+    const auto descriptor =
+        !vendor ? platform::sim::gamingPointerReportDescriptor()
+        : productID == 0xC52B
+            ? platform::sim::recordedReportDescriptor("logitech-unifying-receiver-if2-hidpp-dj")
+            : platform::sim::recordedReportDescriptor(
+                  "logitech-c547-lightspeed-receiver-if2-hidpp");
+    return platform::sim::describedSimDevice(descriptor, {
+                                                             {"VendorID", 0x046D},
+                                                             {"ProductID", productID},
+                                                             {"Product", product},
+                                                             {"Transport", "USB"},
+                                                             {"LocationID", location},
+                                                         });
 }
 
 SimHidppMouseSpec demoCordedLogitechMouse() {
