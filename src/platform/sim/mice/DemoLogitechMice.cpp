@@ -32,12 +32,19 @@ SimHidppMouseSpec demoCordedLogitechMouse() {
     corded.name = "G502 HERO Gaming Mouse";
     corded.transports = 0x08;
     corded.modelIDs = {0xC08B};
-    corded.features = {0x0003, 0x0005, 0x2201, 0x8060};
+    corded.features = {0x0003, 0x0005, 0x2201, 0x8060, 0x8070};
     corded.dpiRanges = {{400, 0, 0}, {800, 0, 0}, {1600, 0, 0}, {3200, 0, 0}, {6400, 0, 0}};
     corded.dpi = 1600;
     corded.defaultDpi = 1600;
     corded.rateIntervals = 0x8B;
     corded.rateIntervalMs = 1;
+    // The DPI window in solid cyan and the logo breathing blue every four seconds.
+    corded.ledZones = {
+        platform::sim::SimLedZone{
+            1, {0x0000, 0x0001, 0x0003, 0x000A}, {0x01, 0x00, 0xB4, 0xFF, 0, 0, 0, 0, 0, 0, 0}},
+        platform::sim::SimLedZone{
+            2, {0x0000, 0x0001, 0x000A}, {0x0A, 0x00, 0x6E, 0xFF, 0x0F, 0xA0, 0, 0, 0, 0, 0}},
+    };
     return corded;
 }
 
