@@ -1,5 +1,6 @@
 #include "app/DemoDevices.h"
 
+#include "platform/sim/SimReportDescriptors.h"
 #include "platform/sim/mice/DemoLogitechMice.h"
 #include "platform/sim/mice/SimRazerMouse.h"
 #include "platform/sim/mice/SimSteelSeriesMouse.h"
@@ -17,28 +18,22 @@ using platform::sim::VirtualHidDeviceDescription;
 // Three buttons, a wheel and a battery-strength control: listed without a driver, with a battery
 // read from its elements.
 VirtualHidDeviceDescription genericWirelessMouse() {
-    VirtualHidDeviceDescription description;
-    description.properties = {
-        {"Product", "Wireless Optical Mouse"},
-        {"Manufacturer", "Generic"},
-        {"Transport", "USB"},
-        {"VendorID", 0x093A},
-        {"ProductID", 0x2533},
-        {"VersionNumber", 0x0100},
-        {"SerialNumber", "DEMO-0001"},
-        {"LocationID", 0x14100000},
-        {"PrimaryUsagePage", 1},
-        {"PrimaryUsage", 2},
-        {"MaxInputReportSize", 8},
-        {"MaxOutputReportSize", 0},
-        {"MaxFeatureReportSize", 0},
-    };
-    std::uint32_t cookie = 1;
-    for (std::uint32_t button = 1; button <= 3; ++button) {
-        description.elements.push_back({{cookie++, 9, button, 0, 1}, 0});
+    auto description = platform::sim::describedSimDevice(
+        platform::sim::batteryMouseReportDescriptor(), {
+                                                           {"Product", "Wireless Optical Mouse"},
+                                                           {"Manufacturer", "Generic"},
+                                                           {"Transport", "USB"},
+                                                           {"VendorID", 0x093A},
+                                                           {"ProductID", 0x2533},
+                                                           {"VersionNumber", 0x0100},
+                                                           {"SerialNumber", "DEMO-0001"},
+                                                           {"LocationID", 0x14100000},
+                                                       });
+    for (auto& element : description.elements) {
+        if (element.element.usagePage == 6 && element.element.usage == 0x20) {
+            element.value = 204;  // 80 %
+        }
     }
-    description.elements.push_back({{cookie++, 1, 0x38, -127, 127}, 0});  // wheel
-    description.elements.push_back({{cookie++, 6, 0x20, 0, 255}, 204});   // battery, 80 %
     return description;
 }
 
@@ -48,18 +43,17 @@ namespace {
 VirtualHidDeviceDescription bluetoothMouse(std::string_view name, std::int64_t vendor,
                                            std::int64_t product, const Uuid& identifier,
                                            std::int64_t location) {
-    VirtualHidDeviceDescription description;
-    description.properties = {
-        {"Product", std::string(name)},
-        {"Transport", "Bluetooth Low Energy"},
-        {"VendorID", vendor},
-        {"ProductID", product},
-        {"PhysicalDeviceUniqueID", identifier.uuidString()},
-        {"LocationID", location},
-        {"PrimaryUsagePage", 1},
-        {"PrimaryUsage", 2},
-    };
-    return description;
+    // A plain three-button mouse's report descriptor, as recorded from one.
+    return platform::sim::describedSimDevice(
+        platform::sim::recordedReportDescriptor("pixart-093a-2510-usb-mouse"),
+        {
+            {"Product", std::string(name)},
+            {"Transport", "Bluetooth Low Energy"},
+            {"VendorID", vendor},
+            {"ProductID", product},
+            {"PhysicalDeviceUniqueID", identifier.uuidString()},
+            {"LocationID", location},
+        });
 }
 
 }  // namespace

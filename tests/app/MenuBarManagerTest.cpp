@@ -37,13 +37,8 @@ protected:
         platform::sim::plugDemoRazerMouse(bus);
         constexpr std::int64_t kProductID = 0x1720;
         constexpr std::int64_t kLocationID = 0x14300000;
-        platform::sim::VirtualHidDeviceDescription pointer;
-        pointer.properties =
-            platform::sim::SimSteelSeriesMouse::properties(2, kProductID, kLocationID);
-        pointer.properties.insert_or_assign("Product", kSteelSeries);
-        pointer.properties.insert_or_assign("PrimaryUsagePage", std::int64_t{1});
-        pointer.properties.insert_or_assign("PrimaryUsage", std::int64_t{2});
-        bus.plug(std::move(pointer));
+        bus.plug(platform::sim::SimSteelSeriesMouse::pointerInterface(kProductID, kLocationID,
+                                                                      kSteelSeries));
         platform::sim::plugSimSteelSeriesMouse(bus, steelSeries, kProductID, kLocationID,
                                                kSteelSeries);
     }

@@ -8,6 +8,7 @@
 #include "fakes/RecordingAnalytics.h"
 #include "fakes/RecordingUserDefaults.h"
 #include "fakes/SimHidWorld.h"
+#include "platform/sim/SimReportDescriptors.h"
 
 namespace clikora::testing {
 
@@ -58,15 +59,15 @@ struct DeviceManagerWorld : SimHidWorld {
     // Runs the queued passes and the readings they started.
     void settle() { clock.settle(); }
 
-    // A generic-desktop mouse with the given properties added.
+    // A plain three-button mouse, as recorded, with the given properties added; `elements`,
+    // when given, stand for the descriptor's.
     std::shared_ptr<platform::sim::VirtualHidDevice> plugMouse(
         platform::PropertyValue::Dictionary properties,
         std::vector<platform::sim::SimHidElement> elements = {}) {
-        properties.emplace("PrimaryUsagePage", 1);
-        properties.emplace("PrimaryUsage", 2);
-        platform::sim::VirtualHidDeviceDescription description;
-        description.properties = std::move(properties);
-        description.elements = std::move(elements);
+        auto description = platform::sim::describedSimDevice(
+            platform::sim::recordedReportDescriptor("pixart-093a-2510-usb-mouse"),
+            std::move(properties));
+        if (!elements.empty()) description.elements = std::move(elements);
         return bus.plug(std::move(description));
     }
 

@@ -57,13 +57,7 @@ protected:
     // The pointer interface the system lists and the vendor interface beside it, which is
     // returned.
     std::shared_ptr<platform::sim::VirtualHidDevice> plugSimSteelSeries() {
-        auto pointer = SimSteelSeriesMouse::properties(2, 0x1720, 0x200);
-        pointer.insert_or_assign("Product", "SteelSeries Test Mouse");
-        pointer.insert_or_assign("PrimaryUsagePage", std::int64_t{1});
-        pointer.insert_or_assign("PrimaryUsage", std::int64_t{2});
-        platform::sim::VirtualHidDeviceDescription description;
-        description.properties = std::move(pointer);
-        bus.plug(std::move(description));
+        bus.plug(SimSteelSeriesMouse::pointerInterface(0x1720, 0x200, "SteelSeries Test Mouse"));
         return platform::sim::plugSimSteelSeriesMouse(bus, std::make_shared<SimSteelSeriesMouse>(2),
                                                       0x1720, 0x200, "SteelSeries Test Mouse");
     }
@@ -114,8 +108,7 @@ TEST_F(MouseDeviceAnalyticsTest, DetectionCarriesTheCommonPropertiesWithFallback
     plugMouse({{"Product", "USB Receiver"},
                {"SerialNumber", "R"},
                {"VendorID", 0x046D},
-               {"VersionNumber", 0x0111},
-               {"MaxInputReportSize", 8}});
+               {"VersionNumber", 0x0111}});
     settle();
     const auto detected = eventsNamed("mouse_device_detected");
     ASSERT_EQ(detected.size(), 1u);
@@ -129,8 +122,8 @@ TEST_F(MouseDeviceAnalyticsTest, DetectionCarriesTheCommonPropertiesWithFallback
                   {"support_level", "basic"},     {"verified_user_count", 0},
                   {"is_managed", false},          {"catalog_id", "none"},
                   {"primary_usage_page", "0001"}, {"primary_usage", "0002"},
-                  {"max_input_report_size", 8},   {"max_output_report_size", 0},
-                  {"max_feature_report_size", 0}, {"button_count", 0},
+                  {"max_input_report_size", 4},   {"max_output_report_size", 0},
+                  {"max_feature_report_size", 0}, {"button_count", 3},
                   {"version_number", "0x0111"},   {"is_wireless_receiver_target", true},
               }));
 }

@@ -8,6 +8,7 @@
 #include "drivers/logitech/LogitechHIDPPInterface.h"
 #include "fakes/SimHidWorld.h"
 #include "platform/SerialQueue.h"
+#include "platform/sim/SimReportDescriptors.h"
 #include "platform/sim/mice/SimHidppMouse.h"
 #include "platform/sim/mice/SimHidppReceiver.h"
 
@@ -54,11 +55,9 @@ public:
 
     void plug(std::shared_ptr<platform::sim::HidProtocolModel> model,
               std::set<std::uint16_t> blacklist = {}) {
-        platform::sim::VirtualHidDeviceDescription description;
-        description.properties = {{"VendorID", 0x046D},         {"ProductID", 0xC52B},
-                                  {"LocationID", kLocation},    {"MaxOutputReportSize", 20},
-                                  {"PrimaryUsagePage", 0xFF00}, {"PrimaryUsage", 2}};
-        device = world.bus.plug(std::move(description));
+        device = world.bus.plug(platform::sim::describedSimDevice(
+            platform::sim::recordedReportDescriptor("logitech-c547-lightspeed-receiver-if2-hidpp"),
+            {{"VendorID", 0x046D}, {"ProductID", 0xC547}, {"LocationID", kLocation}}));
         device->setModel(std::move(model));
         interface = LogitechHIDPPInterface::make(device, std::move(blacklist), {world.clock});
     }

@@ -13,6 +13,7 @@
 #include "fakes/SimHidWorld.h"
 #include "platform/SerialQueue.h"
 #include "platform/sim/HidProtocolModel.h"
+#include "platform/sim/SimReportDescriptors.h"
 
 namespace clikora::test {
 
@@ -80,11 +81,13 @@ public:
     using Properties = platform::PropertyValue::Dictionary;
 
     static Properties interfaceProperties() {
-        return {{"LocationID", 0x14200000},
-                {"MaxFeatureReportSize", 90},
-                {"VendorID", 0x1532},
-                {"ProductID", 0x00B7},
-                {"Transport", "USB"}};
+        return platform::sim::describedSimDevice(platform::sim::recordedReportDescriptor(
+                                                     "razer-blade17-if2-mouse-with-90byte-feature"),
+                                                 {{"LocationID", 0x14200000},
+                                                  {"VendorID", 0x1532},
+                                                  {"ProductID", 0x00B7},
+                                                  {"Transport", "USB"}})
+            .properties;
     }
 
     void attach(std::shared_ptr<platform::sim::HidProtocolModel> model,

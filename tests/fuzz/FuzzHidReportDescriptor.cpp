@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/HidDescriptorProperties.h"
 #include "platform/HidReportDescriptor.h"
 
 using namespace clikora::platform;
@@ -13,6 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (descriptor->elements.size() > kHidMaxElements) std::abort();
     for (auto type : {HidReportType::input, HidReportType::output, HidReportType::feature}) {
         if (descriptor->maxReportSize(type) > kHidMaxReportBytes) std::abort();
+    }
+    // The properties every backend derives from it name only collections it declared.
+    const auto facts = describeHidReportDescriptor(Bytes(data, data + size));
+    if (!facts) std::abort();
+    if (auto primary = hidPrimaryUsage(*descriptor)) {
+        bool declared = false;
+        for (const auto& collection : descriptor->applicationCollections) {
+            declared = declared || collection == *primary;
+        }
+        if (!declared) std::abort();
     }
     const Bytes report(64, 0xA5);
     for (const auto& element : descriptor->elements) {

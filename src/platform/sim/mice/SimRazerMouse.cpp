@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/sim/SimReportDescriptors.h"
+
 namespace clikora::platform::sim {
 
 namespace {
@@ -74,13 +76,15 @@ std::uint16_t word(const std::uint8_t* at) {
 
 VirtualHidDeviceDescription SimRazerMouse::description(std::int64_t productID, std::string product,
                                                        std::int64_t locationID) {
-    VirtualHidDeviceDescription description;
-    description.properties = {
-        {"VendorID", 0x1532},       {"ProductID", productID},    {"Product", std::move(product)},
-        {"Manufacturer", "Razer"},  {"Transport", "USB"},        {"LocationID", locationID},
-        {"PrimaryUsagePage", 1},    {"PrimaryUsage", 2},         {"MaxInputReportSize", 16},
-        {"MaxOutputReportSize", 0}, {"MaxFeatureReportSize", 90}};
-    return description;
+    // A Razer pointer interface with its 90-byte vendor feature report, as recorded.
+    return describedSimDevice(
+        recordedReportDescriptor("razer-blade17-if2-mouse-with-90byte-feature"),
+        {{"VendorID", 0x1532},
+         {"ProductID", productID},
+         {"Product", std::move(product)},
+         {"Manufacturer", "Razer"},
+         {"Transport", "USB"},
+         {"LocationID", locationID}});
 }
 
 SimRazerMouse::SimRazerMouse(Setup setup) : setup_(std::move(setup)) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/sim/SimReportDescriptors.h"
+
 namespace clikora::platform::sim {
 
 namespace {
@@ -39,18 +41,27 @@ SimSteelSeriesMouse::SimSteelSeriesMouse(int version, std::int64_t dpiStep,
       dpiStep_(dpiStep > 0 ? dpiStep : 100),
       dpiList_(std::move(dpiList)) {}
 
-PropertyValue::Dictionary SimSteelSeriesMouse::properties(int version, std::int64_t productID,
-                                                          std::int64_t locationID) {
-    const std::int64_t outputSize = version == 1 ? 32 : 64;
-    return {{"VendorID", std::int64_t{kVendorID}},
-            {"ProductID", productID},
-            {"LocationID", locationID},
-            {"Transport", "USB"},
-            {"PrimaryUsagePage", std::int64_t{0xFFC0}},
-            {"PrimaryUsage", std::int64_t{1}},
-            {"MaxOutputReportSize", outputSize},
-            {"MaxInputReportSize", outputSize},
-            {"MaxFeatureReportSize", std::int64_t{0}}};
+VirtualHidDeviceDescription SimSteelSeriesMouse::commandInterface(int version,
+                                                                  std::int64_t productID,
+                                                                  std::int64_t locationID,
+                                                                  std::string productName) {
+    return describedSimDevice(steelSeriesCommandReportDescriptor(version == 1 ? 32 : 64),
+                              {{"VendorID", std::int64_t{kVendorID}},
+                               {"ProductID", productID},
+                               {"Product", std::move(productName)},
+                               {"LocationID", locationID},
+                               {"Transport", "USB"}});
+}
+
+VirtualHidDeviceDescription SimSteelSeriesMouse::pointerInterface(std::int64_t productID,
+                                                                  std::int64_t locationID,
+                                                                  std::string productName) {
+    return describedSimDevice(recordedReportDescriptor("steelseries-rival310-pointer-if"),
+                              {{"VendorID", std::int64_t{kVendorID}},
+                               {"ProductID", productID},
+                               {"Product", std::move(productName)},
+                               {"LocationID", locationID},
+                               {"Transport", "USB"}});
 }
 
 HidStatus SimSteelSeriesMouse::reportWritten(HidReportType type, std::uint32_t reportID,
@@ -195,11 +206,8 @@ void SimSteelSeriesMouse::setIgnoresDpiWrites(bool ignores) {
 std::shared_ptr<VirtualHidDevice> plugSimSteelSeriesMouse(
     SimHidBus& bus, const std::shared_ptr<SimSteelSeriesMouse>& model, std::int64_t productID,
     std::int64_t locationID, std::string productName) {
-    VirtualHidDeviceDescription description;
-    description.properties =
-        SimSteelSeriesMouse::properties(model->version(), productID, locationID);
-    description.properties.insert_or_assign("Product", std::move(productName));
-    auto device = bus.plug(std::move(description));
+    auto device = bus.plug(SimSteelSeriesMouse::commandInterface(
+        model->version(), productID, locationID, std::move(productName)));
     device->setModel(model);
     return device;
 }
@@ -209,12 +217,8 @@ void plugDemoSteelSeriesMouse(SimHidBus& bus) {
     constexpr std::int64_t kLocationID = 0x14300000;
     // The pointer interface the system lists as the mouse; the commands go to its vendor
     // interface at the same location.
-    VirtualHidDeviceDescription pointer;
-    pointer.properties = SimSteelSeriesMouse::properties(2, kProductID, kLocationID);
-    pointer.properties.insert_or_assign("Product", "SteelSeries Rival 310");
-    pointer.properties.insert_or_assign("PrimaryUsagePage", std::int64_t{1});
-    pointer.properties.insert_or_assign("PrimaryUsage", std::int64_t{2});
-    bus.plug(std::move(pointer));
+    bus.plug(
+        SimSteelSeriesMouse::pointerInterface(kProductID, kLocationID, "SteelSeries Rival 310"));
     plugSimSteelSeriesMouse(bus, std::make_shared<SimSteelSeriesMouse>(2), kProductID, kLocationID,
                             "SteelSeries Rival 310");
 }

@@ -25,10 +25,15 @@ public:
     explicit SimSteelSeriesMouse(int version, std::int64_t dpiStep = 100,
                                  std::vector<std::int64_t> dpiList = {});
 
-    // What a mouse of this version shows the host: SteelSeries ids, a vendor usage page and its
-    // report sizes.
-    static PropertyValue::Dictionary properties(int version, std::int64_t productID,
-                                                std::int64_t locationID);
+    // The command interface of a mouse of this version: SteelSeries ids and a vendor collection
+    // with the version's report size.
+    static VirtualHidDeviceDescription commandInterface(int version, std::int64_t productID,
+                                                        std::int64_t locationID,
+                                                        std::string productName);
+    // The pointer interface beside it, as a Rival 310's was recorded.
+    static VirtualHidDeviceDescription pointerInterface(std::int64_t productID,
+                                                        std::int64_t locationID,
+                                                        std::string productName);
 
     HidStatus reportWritten(HidReportType type, std::uint32_t reportID, const Bytes& report,
                             std::vector<SimInputReport>& replies) override;
