@@ -26,7 +26,8 @@ struct Request {
 };
 
 // Every symbol name a source file of the program asks for: each dotted lower-case literal
-// ("chevron.right"; reverse domain names such as "org.bluez" are none), and each plain word
+// ("chevron.right"; reverse domain names such as "org.bluez" and shared libraries such as
+// "libcurl.so.4" are none), and each plain word
 // handed straight to a symbol call ("plus").
 std::vector<Request> requestedSymbols() {
     static const std::regex literal(R"re("([a-z][a-z0-9]*(?:\.[a-z0-9]+)+)")re");
@@ -48,6 +49,7 @@ std::vector<Request> requestedSymbols() {
                      match != std::sregex_iterator(); ++match) {
                     const std::string name = (*match)[1];
                     if (domains.count(name.substr(0, name.find('.')))) continue;
+                    if (name.find(".so") != std::string::npos) continue;
                     found.push_back({name, where});
                 }
             }
