@@ -50,7 +50,6 @@ EmulatedHidrawNode::EmulatedHidrawNode(UmockdevTestbed& testbed, std::string dev
     g_signal_connect(handler_, "handle-read", G_CALLBACK(onRead), this);
     g_signal_connect(handler_, "handle-write", G_CALLBACK(onWrite), this);
     g_signal_connect(handler_, "client-connected", G_CALLBACK(onConnected), this);
-    g_signal_connect(handler_, "client-vanished", G_CALLBACK(onVanished), this);
     testbed_.attach(devnode_, handler_);
 }
 
@@ -70,12 +69,14 @@ EmulatedHidrawNode::~EmulatedHidrawNode() {
     // Handlers run on the test bed's thread; none may find this object gone.
     g_signal_handlers_disconnect_by_data(handler_, this);
     g_object_unref(handler_);
+    for (auto* client : clients_) g_object_unref(client);
     if (slave_ >= 0) ::close(slave_);
 }
 
 void EmulatedHidrawNode::sendInput(Bytes report) {
     std::lock_guard lock(mutex_);
-    if (gone_ || clients_ == 0) return;
+    pruneLocked();
+    if (gone_ || clients_.empty()) return;
     queueLocked(std::move(report));
 }
 
@@ -120,35 +121,53 @@ std::size_t EmulatedHidrawNode::reportsRead() const {
 
 int EmulatedHidrawNode::openClients() const {
     std::lock_guard lock(mutex_);
-    return clients_;
+    pruneLocked();
+    return static_cast<int>(clients_.size());
 }
 
 int EmulatedHidrawNode::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
-    static_cast<EmulatedHidrawNode*>(self)->ioctl(client);
+    auto* node = static_cast<EmulatedHidrawNode*>(self);
+    node->ioctl(client);
+    node->testbed_.changed();
     return TRUE;
 }
 
 int EmulatedHidrawNode::onRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
-    static_cast<EmulatedHidrawNode*>(self)->read(client);
+    auto* node = static_cast<EmulatedHidrawNode*>(self);
+    node->read(client);
+    node->testbed_.changed();
     return TRUE;
 }
 
 int EmulatedHidrawNode::onWrite(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
-    static_cast<EmulatedHidrawNode*>(self)->write(client);
+    auto* node = static_cast<EmulatedHidrawNode*>(self);
+    node->write(client);
+    node->testbed_.changed();
     return TRUE;
 }
 
-void EmulatedHidrawNode::onConnected(UMockdevIoctlBase*, UMockdevIoctlClient*, void* self) {
+void EmulatedHidrawNode::onConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
     auto* node = static_cast<EmulatedHidrawNode*>(self);
-    std::lock_guard lock(node->mutex_);
-    ++node->clients_;
+    {
+        std::lock_guard lock(node->mutex_);
+        node->pruneLocked();
+        // Reports queued for openings that went are not for this one.
+        if (node->clients_.empty()) node->drainLocked();
+        node->clients_.insert(static_cast<UMockdevIoctlClient*>(g_object_ref(client)));
+    }
+    node->testbed_.changed();
 }
 
-void EmulatedHidrawNode::onVanished(UMockdevIoctlBase*, UMockdevIoctlClient*, void* self) {
-    auto* node = static_cast<EmulatedHidrawNode*>(self);
-    std::lock_guard lock(node->mutex_);
-    // Reports queued for an opening go with it.
-    if (--node->clients_ == 0) node->drainLocked();
+// This umockdev tells of a closed opening only through the client's state, and only when asked.
+void EmulatedHidrawNode::pruneLocked() const {
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        if (umockdev_ioctl_client_get_connected(*it)) {
+            ++it;
+        } else {
+            g_object_unref(*it);
+            it = clients_.erase(it);
+        }
+    }
 }
 
 void EmulatedHidrawNode::ioctl(UMockdevIoctlClient* client) {

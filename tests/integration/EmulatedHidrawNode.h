@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ public:
     std::size_t requestCount() const;
     // Input reports read from the node so far.
     std::size_t reportsRead() const;
-    // Openings of the node that are still open.
+    // Openings of the node that are still open. Nothing signals a closing: ask again.
     int openClients() const;
 
 private:
@@ -63,7 +64,6 @@ private:
     static int onRead(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* self);
     static int onWrite(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* self);
     static void onConnected(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* self);
-    static void onVanished(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* self);
 
     void ioctl(_UMockdevIoctlClient* client);
     void read(_UMockdevIoctlClient* client);
@@ -74,6 +74,7 @@ private:
     void queueLocked(Bytes report);
     void ringLocked();
     void drainLocked();
+    void pruneLocked() const;
 
     UmockdevTestbed& testbed_;
     const std::string devnode_;
@@ -92,7 +93,7 @@ private:
     Bytes floodReport_;
     std::size_t floodLeft_ = 0;
     std::size_t reportsRead_ = 0;
-    int clients_ = 0;
+    mutable std::set<_UMockdevIoctlClient*> clients_;
     std::vector<Request> requests_;
 };
 

@@ -53,7 +53,7 @@ std::size_t EmulatedUsbDevice::addInterface(int number, Hid hid) {
     interface.attributes = {{"bInterfaceNumber", "0" + std::to_string(number)},
                             {"bInterfaceClass", "03"}};
     interface.properties = {{"DEVTYPE", "usb_interface"}, {"INTERFACE", "3/0/0"}};
-    testbed_.add(interface);
+    below_.push_back(testbed_.add(interface));
     if (!hid.vendor) hid.vendor = identity_.vendor;
     if (!hid.product) hid.product = identity_.product;
     if (hid.name.empty()) hid.name = identity_.manufacturer + " " + identity_.name;
@@ -83,7 +83,7 @@ std::size_t EmulatedUsbDevice::addHid(const std::string& parentPath, const std::
                          {"HID_PHYS", phys},
                          {"DRIVER", "hid-generic"}};
     device.binaryAttributes = {{"report_descriptor", hid.descriptor}};
-    testbed_.add(device);
+    below_.push_back(testbed_.add(device));
 
     const int minor = numbers_.nextHidraw++;
     UmockdevTestbed::Device raw;
@@ -97,6 +97,7 @@ std::size_t EmulatedUsbDevice::addHid(const std::string& parentPath, const std::
                std::make_unique<EmulatedHidrawNode>(testbed_, "/dev/" + node, hid.descriptor,
                                                     std::move(hid.model))};
     entry.syspath = testbed_.add(raw);
+    below_.push_back(entry.syspath);
     entry.node->nodeCreated();
     nodes_.push_back(std::move(entry));
     return nodes_.size() - 1;
@@ -105,10 +106,8 @@ std::size_t EmulatedUsbDevice::addHid(const std::string& parentPath, const std::
 void EmulatedUsbDevice::unplug() {
     if (!plugged_) return;
     plugged_ = false;
-    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
-        it->node->unplug();
-        testbed_.remove(it->syspath);
-    }
+    for (auto& entry : nodes_) entry.node->unplug();
+    for (auto it = below_.rbegin(); it != below_.rend(); ++it) testbed_.remove(*it);
     testbed_.remove(syspath_);
 }
 

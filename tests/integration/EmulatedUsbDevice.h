@@ -59,7 +59,7 @@ public:
     EmulatedHidrawNode& node(std::size_t index) { return *nodes_.at(index).node; }
     const std::string& syspath() const { return syspath_; }
 
-    // The kernel's removals, nodes first, then the device.
+    // The kernel's removals, children before their parents.
     void unplug();
 
 private:
@@ -76,6 +76,8 @@ private:
     std::string path_;
     std::string syspath_;
     std::vector<Node> nodes_;
+    // Every device added below the USB device, in the order added.
+    std::vector<std::string> below_;
     bool plugged_ = true;
 };
 

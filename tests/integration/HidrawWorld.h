@@ -34,10 +34,14 @@ struct HidrawWorld {
 
     static constexpr double kBound = 10.0;
 
-    HidrawWorld() { bundle.setResourcesPath(CLIKORA_RESOURCES); }
+    HidrawWorld() {
+        bundle.setResourcesPath(CLIKORA_RESOURCES);
+        testbed.setChangeListener([this] { loop.post([] {}); });
+    }
     ~HidrawWorld() {
         manager.reset();
         hid.reset();
+        testbed.setChangeListener(nullptr);
     }
 
     void start() {
@@ -54,6 +58,17 @@ struct HidrawWorld {
 
     bool waitFor(const std::function<bool()>& condition, double bound = kBound) {
         return loop.runUntil(condition, bound);
+    }
+
+    // For what the emulated kernel sees without telling anybody (a node closed): asks again
+    // every few milliseconds, within the bound.
+    bool pollFor(const std::function<bool()>& condition, double bound = kBound) {
+        const double end = clock.now() + bound;
+        while (!condition()) {
+            if (clock.now() > end) return false;
+            loop.runUntil([] { return false; }, 0.005);
+        }
+        return true;
     }
 
     const MouseDevice* mouse(std::int64_t vendor, std::int64_t product) const {

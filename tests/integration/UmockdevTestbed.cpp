@@ -83,4 +83,18 @@ std::string UmockdevTestbed::rootDir() const {
     return text;
 }
 
+void UmockdevTestbed::setChangeListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+void UmockdevTestbed::changed() const {
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = listener_;
+    }
+    if (listener) listener();
+}
+
 }  // namespace clikora::test

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,8 +51,15 @@ public:
     // Where the test bed keeps /sys and /dev.
     std::string rootDir() const;
 
+    // Called, from the test bed's thread, whenever an emulated device saw something; a test
+    // waiting on its run loop for the device's state wakes up through it.
+    void setChangeListener(std::function<void()> listener);
+    void changed() const;
+
 private:
     _UMockdevTestbed* testbed_;
+    mutable std::mutex mutex_;
+    std::function<void()> listener_;
 };
 
 }  // namespace clikora::test
