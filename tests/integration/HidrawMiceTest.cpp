@@ -2,6 +2,8 @@
 // boundary: sysfs, udev and the hidraw nodes' reads, writes and ioctls.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "HidrawWorld.h"
 #include "platform/sim/mice/SimRazerMouse.h"
 #include "platform/sim/mice/SimSteelSeriesMouse.h"
@@ -190,6 +192,10 @@ struct BrokenHid {
     Bytes descriptor;
     std::string hidID;
 };
+
+void PrintTo(const BrokenHid& broken, std::ostream* out) {
+    *out << broken.what;
+}
 
 struct HidrawBrokenDeviceTest : HidrawMiceTest, ::testing::WithParamInterface<BrokenHid> {};
 
