@@ -222,7 +222,7 @@ TEST(MouseDeviceLightingWriteTest, ALightingChangeTheMouseRefusesPublishesItsTex
       "schemaVersion": 2,
       "protocolFamilies": [
         {"id": "logitech-hidpp20", "driver": "logitech-hidpp",
-         "match": {"vendorID": "0x046D", "primaryUsagePage": "0xFF00", "primaryUsage": "0x0002",
+         "match": {"vendorID": "0x046D", "primaryUsagePage": "0xFF00", "primaryUsage": "0x0001",
                    "minimumOutputReportSize": 20}}
       ],
       "devices": []

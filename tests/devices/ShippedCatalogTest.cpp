@@ -1,6 +1,7 @@
 // The catalog and support levels that ship with the program.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "devices/CatalogHex.h"
@@ -48,16 +49,21 @@ TEST(ShippedCatalog, DecodesWithoutFallback) {
     EXPECT_FALSE(catalog.quirks.empty());
 }
 
-TEST(ShippedCatalog, NamesOnlyRegisteredDriversAndOneFamilyPerDriver) {
+TEST(ShippedCatalog, NamesOnlyRegisteredDriversAndEveryDriverHasAFamily) {
     const auto catalog = shippedCatalog();
-    std::set<std::string> familyDrivers;
+    // A driver reached through several families (one protocol behind different collections)
+    // must not depend on which of them matched, nor on which one the support level comes from.
+    std::map<std::string, const ProtocolFamilyDefinition*> firstFamilies;
     for (const auto& family : catalog.protocolFamilies) {
         EXPECT_TRUE(MouseDeviceDriverFactory::attachment(family.driver)) << family.id;
-        EXPECT_TRUE(familyDrivers.insert(family.driver).second) << family.id;
+        auto [first, added] = firstFamilies.emplace(family.driver, &family);
+        if (added) continue;
+        EXPECT_EQ(family.supportLevel, first->second->supportLevel) << family.id;
+        EXPECT_EQ(family.configuration(), first->second->configuration()) << family.id;
     }
     for (const char* driver :
          {"logitech-hidpp", "razer-vendor-90", "razer-bluetooth", "steelseries"}) {
-        EXPECT_EQ(familyDrivers.count(driver), 1u) << driver;
+        EXPECT_EQ(firstFamilies.count(driver), 1u) << driver;
     }
     for (const auto& quirk : catalog.quirks) {
         if (quirk.driver) {

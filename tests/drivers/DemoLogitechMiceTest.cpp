@@ -49,6 +49,17 @@ TEST(DemoLogitechMice, BothMiceAnswerThroughTheirSessions) {
     EXPECT_EQ(read["G502 HERO Gaming Mouse"].isConnected, true);
     EXPECT_EQ(read["G502 HERO Gaming Mouse"].dpi, 1600);
     EXPECT_EQ(read["G502 HERO Gaming Mouse"].pollingRateHz, 1000);
+    // The lighting editor of the demo needs zones to edit.
+    const auto& zones = read["G502 HERO Gaming Mouse"].lightingZones;
+    ASSERT_TRUE(zones);
+    ASSERT_EQ(zones->size(), 2u);
+    EXPECT_EQ((*zones)[0].name, "Primary");
+    EXPECT_EQ((*zones)[0].effect, MouseLightingEffect::solid);
+    EXPECT_EQ((*zones)[0].color, (MouseLightingColor{0x00, 0xB4, 0xFF}));
+    EXPECT_EQ((*zones)[1].name, "Logo");
+    EXPECT_EQ((*zones)[1].effect, MouseLightingEffect::breathing);
+    EXPECT_EQ((*zones)[1].durationMs, 4000);
+    EXPECT_EQ(read["USB Receiver"].lightingZones, std::nullopt);
     EXPECT_EQ(read["USB Receiver"].isConnected, true);
     EXPECT_EQ(read["USB Receiver"].deviceName, "MX Master 3");
     EXPECT_EQ(read["USB Receiver"].batteryPercent, 75);

@@ -138,6 +138,42 @@ TEST_F(HidppSession, ASleepingReceiverMouseIsNotConnectedBecauseOfOptionsReadEar
     EXPECT_EQ(read(*s).isConnected, true);
 }
 
+TEST_F(HidppSession, ASwitchedOffMouseBacksOffWhileAKeyboardOnItsReceiverAnswers) {
+    auto receiver = rig_.plugReceiver();
+    receiver->pair(1, std::make_shared<SimHidppMouse>(wireless()));
+    testing::SimHidppMouseSpec keyboardSpec;
+    keyboardSpec.name = "Wireless Keyboard K270";
+    keyboardSpec.transports = 0x04;
+    keyboardSpec.modelIDs = {0x4003};
+    keyboardSpec.features = {0x0003, 0x0005, 0x1004};
+    auto keyboard = std::make_shared<SimHidppMouse>(keyboardSpec);
+    receiver->pair(2, keyboard);
+    auto s = session(0x4082, "MX Master 3");
+    auto* hidpp = static_cast<LogitechHIDPPSession*>(s.get());
+    ASSERT_EQ(read(*s).isConnected, true);
+
+    receiver->setSilent(1, true);
+    advance(1);
+    for (double wait : {5.0, 10.0, 20.0, 40.0, 60.0, 60.0}) {
+        const auto off = read(*s);
+        EXPECT_EQ(off.isConnected, std::nullopt);
+        EXPECT_EQ(off.dpi, 800);  // last known, not refreshed
+        ASSERT_TRUE(hidpp->retryAfter());
+        EXPECT_DOUBLE_EQ(*hidpp->retryAfter() - now(), wait);
+        const auto before = rig_.mark();
+        advance(wait - 0.5);
+        EXPECT_EQ(read(*s).isConnected, std::nullopt);
+        EXPECT_EQ(rig_.mark(), before);
+        advance(0.5);
+    }
+    // The scans that found only the keyboard asked it, and it answered every time.
+    EXPECT_GT(keyboard->requestCount(0x0000), 0);
+
+    receiver->setSilent(1, false);
+    EXPECT_EQ(read(*s).isConnected, true);
+    EXPECT_EQ(hidpp->retryAfter(), std::nullopt);
+}
+
 TEST_F(HidppSession, WritesNeedKnownOptionsAndRefreshTheCache) {
     auto mouse = rig_.plugDirect();
     auto s = session();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sim/SimHidBus.h"
+#include "platform/sim/SimReportDescriptors.h"
 #include "platform/sim/mice/SimHidppMouse.h"
 
 namespace clikora::testing {
@@ -22,22 +23,21 @@ inline std::shared_ptr<platform::sim::SimHidppMouse> plugLitHidppMouse(
     spec.ledZones = {platform::sim::SimLedZone{1, std::move(effects)}};
     auto firmware = std::make_shared<platform::sim::SimHidppMouse>(spec);
     const auto interfaceOf = [](bool vendor) {
-        return platform::PropertyValue::Dictionary{
-            {"VendorID", 0x046D},
-            {"ProductID", 0xC08B},
-            {"Product", "Lit Mouse"},
-            {"SerialNumber", "L1"},
-            {"Transport", "USB"},
-            {"LocationID", 0x14600000},
-            {"PrimaryUsagePage", vendor ? 0xFF00 : 0x0001},
-            {"PrimaryUsage", 0x0002},
-            {"MaxInputReportSize", vendor ? 20 : 8},
-            {"MaxOutputReportSize", vendor ? 20 : 0},
-        };
+        return platform::sim::describedSimDevice(
+            vendor ? platform::sim::recordedReportDescriptor(
+                         "logitech-c547-lightspeed-receiver-if2-hidpp")
+                   : platform::sim::gamingPointerReportDescriptor(),
+            {
+                {"VendorID", 0x046D},
+                {"ProductID", 0xC08B},
+                {"Product", "Lit Mouse"},
+                {"SerialNumber", "L1"},
+                {"Transport", "USB"},
+                {"LocationID", 0x14600000},
+            });
     };
-    platform::sim::VirtualHidDeviceDescription pointer, vendor;
-    pointer.properties = interfaceOf(false);
-    vendor.properties = interfaceOf(true);
+    auto pointer = interfaceOf(false);
+    auto vendor = interfaceOf(true);
     bus.plug(std::move(pointer));
     bus.plug(std::move(vendor))
         ->setModel(std::make_shared<platform::sim::SimHidppDirectModel>(firmware));

@@ -144,12 +144,18 @@ std::optional<platform::Bytes> LogitechHIDPPInterface::call(std::uint8_t deviceI
         if (reply && hidpp::classifyReply(*reply, deviceIndex, featureIndex, functionByte) ==
                          hidpp::ReplyKind::success) {
             log_->append(ProbeLog::Direction::received, name, *reply);
-            answered_.fetch_add(1);
+            answered_[deviceIndex].fetch_add(1);
             return hidpp::replyResult(*reply);
         }
     }
     log_->append(ProbeLog::Direction::note, name + " no valid response");
     return std::nullopt;
+}
+
+LogitechHIDPPInterface::AnsweredCounts LogitechHIDPPInterface::answeredCounts() const {
+    AnsweredCounts counts{};
+    for (std::size_t i = 0; i < counts.size(); ++i) counts[i] = answered_[i].load();
+    return counts;
 }
 
 // ---- Features and device information ----

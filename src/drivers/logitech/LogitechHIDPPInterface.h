@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -64,9 +65,11 @@ public:
                                         std::uint8_t function, const platform::Bytes& parameters);
     std::optional<platform::Bytes> awaitResponse(
         double timeout, const std::function<bool(const platform::Bytes&)>& matching);
-    // Success replies taken so far; a caller compares two counts to learn whether the mouse
-    // answered in between.
-    std::uint64_t answeredCount() const { return answered_.load(); }
+    // Success replies taken so far from each device index; a caller compares two counts to
+    // learn whether the device at an index answered in between. Other devices on the same
+    // receiver answer too, and must not count for it.
+    using AnsweredCounts = std::array<std::uint64_t, 256>;
+    AnsweredCounts answeredCounts() const;
 
     // Features and device information.
     std::optional<std::uint8_t> featureIndex(std::uint16_t feature, std::uint8_t deviceIndex);
@@ -173,7 +176,7 @@ private:
     std::mutex sessionsLock_;
 
     std::deque<platform::Bytes> pending_;
-    std::atomic<std::uint64_t> answered_{0};
+    std::array<std::atomic<std::uint64_t>, 256> answered_{};
 
     // Used only inside one target operation on the device I/O queue.
     std::map<std::uint8_t, std::map<std::uint16_t, std::uint8_t>> featureIndexes_;

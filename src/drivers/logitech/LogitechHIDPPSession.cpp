@@ -139,12 +139,13 @@ MouseDriverMetrics LogitechHIDPPSession::readMetrics(MouseDriverMetricFields fie
         bool answered = false;
     };
     const Outcome outcome = interface->withTarget(target_, [&] {
-        const auto before = interface->answeredCount();
+        const auto before = interface->answeredCounts();
         Outcome result;
         result.metrics = interface->readMetrics(due);
         result.options = interface->pollingRateOptions();
         result.index = interface->currentDeviceIndex();
-        result.answered = interface->answeredCount() != before;
+        result.answered =
+            result.index && interface->answeredCounts()[*result.index] != before[*result.index];
         return result;
     });
 
@@ -153,7 +154,8 @@ MouseDriverMetrics LogitechHIDPPSession::readMetrics(MouseDriverMetricFields fie
     const auto& m = outcome.metrics;
     if (outcome.index) resolvedDeviceIndex_ = outcome.index;
     // Values kept by the interface (report-rate options, a name read while scanning) prove
-    // nothing about the mouse now: a read counts only when the mouse answered during it.
+    // nothing about the mouse now: a read counts only when the mouse itself answered during it,
+    // at the index it resolved to, not another device on its receiver.
     const bool brought = m.batteryPercent || m.dpi || m.pollingRateHz || m.deviceName ||
                          m.dpiOptions || !outcome.options.empty() || m.lightingZones;
     const bool success = (brought && outcome.answered) ||

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/HidDescriptorProperties.h"
 #include "support/BoundedFile.h"
 #include "support/Text.h"
 
@@ -136,15 +137,15 @@ std::optional<HidrawDescription> describeHidrawNode(const fs::path& syspath) {
     if (!identity) return std::nullopt;
     auto rawDescriptor = readBoundedFile(hid / "report_descriptor", kHidMaxDescriptorSize);
     if (!rawDescriptor) return std::nullopt;
-    auto descriptor = parseHidReportDescriptor(
-        reinterpret_cast<const std::uint8_t*>(rawDescriptor->data()), rawDescriptor->size());
-    if (!descriptor) return std::nullopt;
+    auto facts = describeHidReportDescriptor(Bytes(rawDescriptor->begin(), rawDescriptor->end()));
+    if (!facts) return std::nullopt;
 
     auto& p = description.properties;
+    p = std::move(facts->properties);
+    description.descriptor = std::move(facts->descriptor);
     p.emplace("VendorID", std::int64_t{identity->vendor});
     p.emplace("ProductID", std::int64_t{identity->product});
     p.emplace("Built-In", false);
-    p.emplace("ReportDescriptor", Bytes(rawDescriptor->begin(), rawDescriptor->end()));
 
     auto ancestry = ancestryOf(hid);
     // A Bluetooth adapter may sit on USB; its mice are not USB devices.
@@ -191,26 +192,6 @@ std::optional<HidrawDescription> describeHidrawNode(const fs::path& syspath) {
     }
     p.emplace("LocationID", std::int64_t{fnv1a(location)});
 
-    PropertyValue::Array pairs;
-    for (const auto& collection : descriptor->applicationCollections) {
-        PropertyValue::Dictionary pair;
-        pair.emplace("DeviceUsagePage", PropertyValue(std::int64_t{collection.usagePage}));
-        pair.emplace("DeviceUsage", PropertyValue(std::int64_t{collection.usage}));
-        pairs.emplace_back(std::move(pair));
-    }
-    if (!descriptor->applicationCollections.empty()) {
-        const auto& primary = descriptor->applicationCollections.front();
-        p.emplace("PrimaryUsagePage", std::int64_t{primary.usagePage});
-        p.emplace("PrimaryUsage", std::int64_t{primary.usage});
-    }
-    p.emplace("DeviceUsagePairs", std::move(pairs));
-    p.emplace("MaxInputReportSize",
-              static_cast<std::int64_t>(descriptor->maxReportSize(HidReportType::input)));
-    p.emplace("MaxOutputReportSize",
-              static_cast<std::int64_t>(descriptor->maxReportSize(HidReportType::output)));
-    p.emplace("MaxFeatureReportSize",
-              static_cast<std::int64_t>(descriptor->maxReportSize(HidReportType::feature)));
-    description.descriptor = std::move(*descriptor);
     return description;
 }
 

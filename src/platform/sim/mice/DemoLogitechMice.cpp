@@ -1,5 +1,6 @@
 #include "platform/sim/mice/DemoLogitechMice.h"
 
+#include "platform/sim/SimReportDescriptors.h"
 #include "platform/sim/mice/SimHidppReceiver.h"
 
 namespace clikora {
@@ -9,19 +10,21 @@ using platform::sim::VirtualHidDeviceDescription;
 
 VirtualHidDeviceDescription logitechInterface(std::int64_t productID, const char* product,
                                               std::int64_t location, bool vendor) {
-    VirtualHidDeviceDescription description;
-    description.properties = {
-        {"VendorID", 0x046D},
-        {"ProductID", productID},
-        {"Product", product},
-        {"Transport", "USB"},
-        {"LocationID", location},
-        {"PrimaryUsagePage", vendor ? 0xFF00 : 0x0001},
-        {"PrimaryUsage", 0x0002},
-        {"MaxInputReportSize", vendor ? 20 : 8},
-        {"MaxOutputReportSize", vendor ? 20 : 0},
-    };
-    return description;
+    // The Unifying receiver's HID++ interface is recorded; a mouse's own is not, and the
+    // receiver that shows only the HID++ short and long collections stands in for it.
+    const auto descriptor =
+        !vendor ? platform::sim::gamingPointerReportDescriptor()
+        : productID == 0xC52B
+            ? platform::sim::recordedReportDescriptor("logitech-unifying-receiver-if2-hidpp-dj")
+            : platform::sim::recordedReportDescriptor(
+                  "logitech-c547-lightspeed-receiver-if2-hidpp");
+    return platform::sim::describedSimDevice(descriptor, {
+                                                             {"VendorID", 0x046D},
+                                                             {"ProductID", productID},
+                                                             {"Product", product},
+                                                             {"Transport", "USB"},
+                                                             {"LocationID", location},
+                                                         });
 }
 
 SimHidppMouseSpec demoCordedLogitechMouse() {
@@ -29,12 +32,19 @@ SimHidppMouseSpec demoCordedLogitechMouse() {
     corded.name = "G502 HERO Gaming Mouse";
     corded.transports = 0x08;
     corded.modelIDs = {0xC08B};
-    corded.features = {0x0003, 0x0005, 0x2201, 0x8060};
+    corded.features = {0x0003, 0x0005, 0x2201, 0x8060, 0x8070};
     corded.dpiRanges = {{400, 0, 0}, {800, 0, 0}, {1600, 0, 0}, {3200, 0, 0}, {6400, 0, 0}};
     corded.dpi = 1600;
     corded.defaultDpi = 1600;
     corded.rateIntervals = 0x8B;
     corded.rateIntervalMs = 1;
+    // The DPI window in solid cyan and the logo breathing blue every four seconds.
+    corded.ledZones = {
+        platform::sim::SimLedZone{
+            1, {0x0000, 0x0001, 0x0003, 0x000A}, {0x01, 0x00, 0xB4, 0xFF, 0, 0, 0, 0, 0, 0, 0}},
+        platform::sim::SimLedZone{
+            2, {0x0000, 0x0001, 0x000A}, {0x0A, 0x00, 0x6E, 0xFF, 0x0F, 0xA0, 0, 0, 0, 0, 0}},
+    };
     return corded;
 }
 
