@@ -65,6 +65,7 @@ std::size_t EmulatedUsbDevice::addInterface(int number, Hid hid) {
 
 std::size_t EmulatedUsbDevice::addPaired(std::size_t parent, Hid hid) {
     const auto& receiver = nodes_.at(parent);
+    if (!hid.vendor) hid.vendor = identity_.vendor;
     return addHid(receiver.hidPath, "paired", std::move(hid));
 }
 

@@ -84,17 +84,17 @@ struct HidrawWorld {
         manager->setDevicePageUpdatesEnabled(true);
         manager->setLiveUpdateDeviceID(id);
     }
-    // Waits until the mouse is listed and `holds` is true of it.
+    // Waits until the mouse is listed and `holds` is true of it; none when that never came.
     const MouseDevice* waitForMouse(
         std::int64_t vendor, std::int64_t product,
         const std::function<bool(const MouseDevice&)>& holds = [](const MouseDevice&) {
             return true;
         }) {
-        waitFor([&] {
+        const bool held = waitFor([&] {
             const auto* found = mouse(vendor, product);
             return found && holds(*found);
         });
-        return mouse(vendor, product);
+        return held ? mouse(vendor, product) : nullptr;
     }
 };
 
