@@ -50,6 +50,38 @@ Bytes pointerDescriptor() {
 }
 
 struct LogitechHidrawTest : ::testing::Test, HidrawWorld {
+    std::shared_ptr<SimHidppReceiver> unifying;
+    EmulatedUsbDevice* unifyingUsb = nullptr;
+    std::size_t unifyingNode = 0;
+    std::size_t pairedMouseNode = 0;
+
+    // A Unifying receiver with an MX Master 3 in slot 1 and a K270 keyboard in slot 2: the
+    // receiver's HID++ interface and the mouse's node below it.
+    void plugUnifying() {
+        unifying = std::make_shared<SimHidppReceiver>();
+        unifying->pair(1, std::make_shared<SimHidppMouse>(demoWirelessLogitechMouse()));
+        platform::sim::SimHidppMouseSpec keyboard;
+        keyboard.name = "Wireless Keyboard K270";
+        keyboard.transports = 0x04;
+        keyboard.modelIDs = {0x4003};
+        keyboard.features = {0x0003, 0x0005, 0x1004};
+        unifying->pair(2, std::make_shared<SimHidppMouse>(keyboard));
+        unifyingUsb = &plug({.port = "1-3",
+                             .vendor = kLogitech,
+                             .product = 0xC52B,
+                             .manufacturer = "Logitech",
+                             .name = "USB Receiver",
+                             .bcdDevice = 0x1212});
+        unifyingNode = unifyingUsb->addInterface(
+            2, {.descriptor = recordedDescriptor("logitech-unifying-receiver-if2-hidpp-dj"),
+                .model = unifying});
+        pairedMouseNode = unifyingUsb->addPaired(
+            unifyingNode, {.descriptor = pairedMouseDescriptor(),
+                           .model = std::make_shared<PairedNodeModel>(unifying, 1),
+                           .product = 0x4082,
+                           .name = "Logitech Wireless Mouse PID:4082"});
+    }
+
     const MouseDevice* watchUntilRead(std::int64_t product) {
         const auto* found = waitForMouse(kLogitech, product);
         if (!found) return nullptr;
@@ -83,22 +115,7 @@ TEST_F(LogitechHidrawTest, ACordedMouseIsDrivenThroughItsHidppInterface) {
 }
 
 TEST_F(LogitechHidrawTest, AMousePairedWithAUnifyingReceiverBesideAKeyboardIsRead) {
-    auto receiver = std::make_shared<SimHidppReceiver>();
-    auto mouse = std::make_shared<SimHidppMouse>(demoWirelessLogitechMouse());
-    receiver->pair(1, mouse);
-    auto& usb = plug({.port = "1-3",
-                      .vendor = kLogitech,
-                      .product = 0xC52B,
-                      .manufacturer = "Logitech",
-                      .name = "USB Receiver",
-                      .bcdDevice = 0x1212});
-    const auto hidpp = usb.addInterface(
-        2, {.descriptor = recordedDescriptor("logitech-unifying-receiver-if2-hidpp-dj"),
-            .model = receiver});
-    usb.addPaired(hidpp, {.descriptor = pairedMouseDescriptor(),
-                          .model = std::make_shared<PairedNodeModel>(receiver, 1),
-                          .product = 0x4082,
-                          .name = "Logitech Wireless Mouse PID:4082"});
+    plugUnifying();
     start();
     const auto* found = watchUntilRead(0x4082);
     ASSERT_TRUE(found);
@@ -147,28 +164,10 @@ std::size_t requestsTo(EmulatedUsbDevice& usb, std::initializer_list<std::size_t
 }
 
 TEST_F(LogitechHidrawTest, ASwitchedOffMouseBesideAnAnsweringKeyboardIsLeftAlone) {
-    auto receiver = std::make_shared<SimHidppReceiver>();
-    receiver->pair(1, std::make_shared<SimHidppMouse>(demoWirelessLogitechMouse()));
-    platform::sim::SimHidppMouseSpec keyboard;
-    keyboard.name = "Wireless Keyboard K270";
-    keyboard.transports = 0x04;
-    keyboard.modelIDs = {0x4003};
-    keyboard.features = {0x0003, 0x0005, 0x1004};
-    receiver->pair(2, std::make_shared<SimHidppMouse>(keyboard));
-    auto& usb = plug({.port = "1-3",
-                      .vendor = kLogitech,
-                      .product = 0xC52B,
-                      .manufacturer = "Logitech",
-                      .name = "USB Receiver",
-                      .bcdDevice = 0x1212});
-    const auto hidpp = usb.addInterface(
-        2, {.descriptor = recordedDescriptor("logitech-unifying-receiver-if2-hidpp-dj"),
-            .model = receiver});
-    const auto child =
-        usb.addPaired(hidpp, {.descriptor = pairedMouseDescriptor(),
-                              .model = std::make_shared<PairedNodeModel>(receiver, 1),
-                              .product = 0x4082,
-                              .name = "Logitech Wireless Mouse PID:4082"});
+    plugUnifying();
+    auto& usb = *unifyingUsb;
+    const auto hidpp = unifyingNode;
+    const auto child = pairedMouseNode;
     start();
     const auto* found = watchUntilRead(0x4082);
     ASSERT_TRUE(found);
@@ -182,7 +181,7 @@ TEST_F(LogitechHidrawTest, ASwitchedOffMouseBesideAnAnsweringKeyboardIsLeftAlone
 
     // Switched off: the receiver passes nothing back for it, while the keyboard answers. Once a
     // read has found it silent, its next try is five seconds away.
-    receiver->setSilent(1, true);
+    unifying->setSilent(1, true);
     const auto atOff = requestsTo(usb, {hidpp, child}, 1);
     ASSERT_TRUE(waitFor([&] { return requestsTo(usb, {hidpp, child}, 1) > atOff; }));
     ASSERT_TRUE(waitFor([&] { return !manager->liveRefreshInProgress(); }));
