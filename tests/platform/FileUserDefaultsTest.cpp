@@ -559,6 +559,15 @@ TEST_F(FileUserDefaultsTest, BadSettingsFilesAreKeptAsideAndReadableSettingsKept
          Aside::none,
          {},
          "dotfiles/settings.json"},
+        {"a list of tiny numbers, too costly to hold",
+         [](const fs::path& path, const fs::path&) {
+             std::string numbers = "[1";
+             for (int k = 0; k < 200000; ++k) numbers += ",1";
+             writeFile(path, "{\"speed\": 3, \"numbers\": " + numbers + "], \"name\": \"Work\"}");
+         },
+         {{"speed", 3}, {"name", "Work"}},
+         Aside::copied,
+         {"\"numbers\""}},
         {"link to a file that does not read",
          [&](const fs::path& path, const fs::path& folder) {
              fs::create_directory(folder / "dotfiles");
