@@ -100,14 +100,27 @@ TEST(StandardOutputConsole, AStuckOutputDropsLinesInsteadOfBlocking) {
 
     // What filled the pipe has no line break: it prefixes the first line.
     text.erase(0, text.find_first_not_of('f'));
-    const auto lines = linesOf(text);
-    ASSERT_GE(lines.size(), StandardOutputConsole::queueCapacity + 1);
-    std::size_t kept = 0;
-    while (kept < lines.size() && lines[kept] == "line " + std::to_string(kept)) ++kept;
-    EXPECT_GE(kept, StandardOutputConsole::queueCapacity);
-    ASSERT_EQ(lines.size(), kept + 1) << "only the note follows the lines kept";
-    EXPECT_EQ(lines.back(),
-              "\xE2\x80\xA6 " + std::to_string(printed - int(kept)) + " console lines dropped");
+    // The lines kept, in order; where some were lost, a note says how many.
+    const std::string note = "\xE2\x80\xA6 ";
+    const std::string dropped = " console lines dropped";
+    int next = 0;
+    int kept = 0;
+    int notes = 0;
+    for (const auto& line : linesOf(text)) {
+        if (line.rfind(note, 0) == 0) {
+            ASSERT_EQ(line.substr(line.size() - dropped.size()), dropped) << line;
+            next += std::stoi(line.substr(note.size()));
+            ++notes;
+        } else {
+            ASSERT_EQ(line, "line " + std::to_string(next));
+            ++next;
+            ++kept;
+        }
+    }
+    EXPECT_EQ(next, printed) << "every line is written or counted";
+    EXPECT_GE(kept, int(StandardOutputConsole::queueCapacity));
+    EXPECT_GE(notes, 1);
+    EXPECT_EQ(linesOf(text).back().rfind(note, 0), 0u) << "the last lines were the ones lost";
 }
 
 // Nobody reads any more: writing stops, printing goes on, and the process lives.
