@@ -62,6 +62,8 @@ struct Services {
             auto file = std::make_unique<platform::linux::FileUserDefaults>(
                 platform::linux::FileUserDefaults::defaultPath(
                     std::string(Config::bundleIdentifier)));
+            // The caller holds the single-instance lock: no other writer is at work.
+            file->removeStaleTemporaries();
             s.settingsLocation = platform::linux::homeRelative(file->path());
             s.defaults = std::move(file);
             s.accessibility = std::make_unique<platform::linux::InputDeviceAccessibility>(

@@ -47,12 +47,12 @@ int runHeadless(platform::linux::StopSignals& stopSignals, Services& services) {
     int status = 0;
     {
         HeadlessApplication application(program.appStateDependencies(nullptr));
+        // Loaded: from here on a stop saves first. A request that comes before the loop runs
+        // stops it before it runs anything.
+        stopSignals.onRequest([&mainLoop] { mainLoop.stop(); });
         program.console.print(summary(application.state(), program.bundle, services));
         application.askForMissingPermission();
         application.startDeviceManagement(program.deviceDependencies());
-
-        // A request that came while loading stops the loop before it runs anything.
-        stopSignals.onRequest([&mainLoop] { mainLoop.stop(); });
         mainLoop.run();
         status = application.finish();
     }
@@ -131,16 +131,15 @@ int runWindowed(int argc, char** argv, platform::linux::StopSignals& stopSignals
                                    [&program] { program.tracker.flush(); }},
             std::move(makeTray));
         shownApp = &app;
-        program.console.print(summary(app.appState(), program.bundle, services));
-
-        // The stop request may come at any time, from the signals' own thread, also once the
-        // loop is gone.
+        // Loaded: from here on a stop saves first. The request may come at any time, from the
+        // signals' own thread, also before the loop runs (it is kept) and once it is gone.
         std::mutex stopping;
         ui::WindowedProgram* running = &windowed;
         stopSignals.onRequest([&] {
             std::lock_guard guard(stopping);
             if (running) running->stop();
         });
+        program.console.print(summary(app.appState(), program.bundle, services));
         status = windowed.run(app, program.interceptor, &channel);
         {
             std::lock_guard guard(stopping);
@@ -164,8 +163,10 @@ int main(int argc, char** argv) {
     if (!headless) return startWindowProgram(argv);
 #endif
 
-    // First, before any other thread exists: from here on a stop request is taken at any point.
-    platform::linux::StopSignals stopSignals;
+    // First, before any other thread exists: from here on a stop request is taken at any point,
+    // and until the program hands it on to its main loop it ends the process at once.
+    platform::linux::StopSignals stopSignals(
+        platform::linux::StopSignals::BeforeHandler::endProcess);
 
     // Before anything touches the settings: two programs would each rewrite the file from their
     // own memory.

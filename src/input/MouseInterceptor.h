@@ -22,6 +22,7 @@
 #include "platform/SerialQueue.h"
 #include "platform/WorkItem.h"
 #include "settings/MouseActivityButton.h"
+#include "settings/MouseProfileSettings.h"
 #include "settings/TargetButton.h"
 #include "support/ProcessWide.h"
 
@@ -148,8 +149,8 @@ private:
         std::uint64_t sets_ = 0;
     };
 
-    // Button numbers remembered at once: more than any mouse has.
-    static constexpr std::size_t rememberedButtonNumbers = 32;
+    // Button numbers remembered at once: more than any mouse has, as many as a profile holds.
+    static constexpr std::size_t rememberedButtonNumbers = MouseProfileSettings::maxTargetedButtons;
 
     struct InstalledTap {
         std::unique_ptr<platform::EventTap> tap;

@@ -42,7 +42,8 @@ json::Json MouseProfileSettings::toJson() const {
 MouseProfileSettings MouseProfileSettings::fromJson(const json::Json& value) {
     using namespace json;
     MouseProfileSettings s;
-    s.targetedButtons = decodeArray<TargetButton>(member(value, "targetedButtons"));
+    s.targetedButtons =
+        decodeArray<TargetButton>(member(value, "targetedButtons"), maxTargetedButtons);
     s.fixDoubleClicksEnabled = decodeBool(member(value, "fixDoubleClicksEnabled"));
     s.cmdScrollZoomEnabled = decodeBool(member(value, "cmdScrollZoomEnabled"));
     s.cmdScrollZoomSpeed = decodeEnum<CmdScrollZoomSpeed>(member(value, "cmdScrollZoomSpeed"));
@@ -69,6 +70,13 @@ MouseProfileSettings MouseProfileSettings::fromJson(const json::Json& value) {
     s.showMenuBarIcon = decodeBool(member(value, "showMenuBarIcon"));
     s.launchAtLogin = decodeBool(member(value, "launchAtLogin"));
     return s;
+}
+
+std::size_t MouseProfileSettings::excessTargetedButtons(const json::Json& value) {
+    const json::Json* buttons =
+        value.is_object() ? json::optionalMember(value, "targetedButtons") : nullptr;
+    if (!buttons || !buttons->is_array() || buttons->size() <= maxTargetedButtons) return 0;
+    return buttons->size() - maxTargetedButtons;
 }
 
 }  // namespace clikora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,10 @@ namespace clikora {
 
 // Every per-profile feature setting. Custom numbers carry no range check here.
 struct MouseProfileSettings {
+    // Debounced buttons a profile holds at most: a mouse has a few dozen buttons, and a stored
+    // list is outside input. Decoding keeps the first ones and drops the rest.
+    static constexpr std::size_t maxTargetedButtons = 32;
+
     std::vector<TargetButton> targetedButtons;
     bool fixDoubleClicksEnabled = Config::defaultFixDoubleClicksEnabled;
     bool cmdScrollZoomEnabled = Config::defaultCmdScrollZoomEnabled;
@@ -53,6 +58,8 @@ struct MouseProfileSettings {
 
     json::Json toJson() const;
     static MouseProfileSettings fromJson(const json::Json& value);
+    // How many buttons fromJson() drops from the settings object `value`.
+    static std::size_t excessTargetedButtons(const json::Json& value);
 };
 
 }  // namespace clikora

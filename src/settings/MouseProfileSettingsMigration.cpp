@@ -77,7 +77,8 @@ MouseProfileSettings MouseProfileSettings::legacy(bool launchAtLogin, UserDefaul
     std::optional<std::vector<TargetButton>> buttons;
     if (auto data = defaults.data("targetedButtons")) {
         buttons = json::decodeList<TargetButton>(
-            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+            std::string_view(reinterpret_cast<const char*>(data->data()), data->size()),
+            MouseProfileSettings::maxTargetedButtons);
     }
     if (buttons) {
         s.targetedButtons = std::move(*buttons);

@@ -42,7 +42,8 @@ struct AppState::Startup {
         const bool legacyLaunchAtLogin =
             d.loginItem.isAvailable() &&
             d.loginItem.status() == platform::LoginItem::Status::enabled;
-        std::tie(s.profiles, s.activeID) = loadMouseProfiles(legacyLaunchAtLogin, d.defaults);
+        std::tie(s.profiles, s.activeID) =
+            loadMouseProfiles(legacyLaunchAtLogin, d.defaults, &d.console);
         auto active = std::find_if(s.profiles.begin(), s.profiles.end(),
                                    [&](const MouseProfile& p) { return p.id == s.activeID; });
         s.settings = active->settings.normalized();
@@ -189,11 +190,29 @@ AppState::~AppState() {
 // MARK: Profiles
 
 std::pair<std::vector<MouseProfile>, Uuid> AppState::loadMouseProfiles(
-    bool legacyLaunchAtLogin, platform::UserDefaults& defaults) {
+    bool legacyLaunchAtLogin, platform::UserDefaults& defaults, platform::Console* console) {
     const auto stored = defaults.object(Config::mouseProfilesKey);
     std::optional<std::vector<MouseProfile>> decoded;
-    if (stored && stored->isData())
-        decoded = json::decodeList<MouseProfile>(textOf(*stored->asData()));
+    std::size_t droppedButtons = 0;
+    if (stored && stored->isData()) {
+        // One profile at a time: a long list never stands in memory as one tree.
+        std::vector<MouseProfile> list;
+        const bool read =
+            json::forEachArrayElement(textOf(*stored->asData()), [&](const json::Json& element) {
+                list.push_back(MouseProfile::fromJson(element));
+                if (const json::Json* settings = json::optionalMember(element, "settings")) {
+                    droppedButtons += MouseProfileSettings::excessTargetedButtons(*settings);
+                }
+            });
+        if (read) decoded = std::move(list);
+    }
+    if (decoded && droppedButtons > 0 && console) {
+        console->print(
+            "Stored profiles list more debounced buttons than a mouse has: kept the "
+            "first " +
+            std::to_string(MouseProfileSettings::maxTargetedButtons) + " of each, dropped " +
+            std::to_string(droppedButtons) + ".");
+    }
 
     if (decoded && !decoded->empty()) {
         auto& profiles = *decoded;

@@ -143,9 +143,11 @@ public:
     void applyAppTheme();
 
     // Reads, repairs and writes back the stored profiles; never empty, the identifier always
-    // names a listed profile.
+    // names a listed profile. Says on `console` when stored profiles held more debounced
+    // buttons than a profile keeps.
     static std::pair<std::vector<MouseProfile>, Uuid> loadMouseProfiles(
-        bool legacyLaunchAtLogin, platform::UserDefaults& defaults);
+        bool legacyLaunchAtLogin, platform::UserDefaults& defaults,
+        platform::Console* console = nullptr);
 
 private:
     struct Lifetime {

@@ -87,3 +87,99 @@ Json encodeDate(Date date) {
 }
 
 }  // namespace clikora::json
+
+namespace clikora::json {
+
+bool skipString(std::string_view text, std::size_t& i) {
+    for (++i; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            ++i;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// From `i` at the start of a value past its end, without building anything: strings are
+// skipped whole and brackets counted, without recursion. Whether the value is well formed is
+// for its parse to find.
+bool skipValue(std::string_view text, std::size_t& i) {
+    if (i >= text.size()) return false;
+    if (text[i] == '"') return skipString(text, i);
+    if (text[i] != '[' && text[i] != '{') {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ',' && text[i] != ']' && text[i] != '}' &&
+               !isBlank(text[i])) {
+            ++i;
+        }
+        return i > start;
+    }
+    std::size_t depth = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            if (!skipString(text, i)) return false;
+            continue;
+        }
+        if (c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ']' || c == '}') && --depth == 0) {
+            ++i;
+            return true;
+        }
+        ++i;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool forEachArrayElement(std::string_view text, const std::function<void(const Json&)>& take) {
+    std::size_t i = 0;
+    const auto skipBlanks = [&] {
+        while (i < text.size() && isBlank(text[i])) ++i;
+    };
+    skipBlanks();
+    if (i >= text.size() || text[i] != '[') return false;
+    ++i;
+    skipBlanks();
+    if (i < text.size() && text[i] == ']') {
+        ++i;
+    } else {
+        for (;;) {
+            const std::size_t start = i;
+            if (!skipValue(text, i)) return false;
+            // One element at a time: a parse of the whole array would hold every element.
+            const Json element = Json::parse(text.substr(start, i - start), nullptr, false);
+            if (element.is_discarded()) return false;
+            try {
+                take(element);
+            } catch (const std::exception&) {
+                return false;
+            }
+            skipBlanks();
+            if (i < text.size() && text[i] == ',') {
+                ++i;
+                skipBlanks();
+                continue;
+            }
+            if (i < text.size() && text[i] == ']') {
+                ++i;
+                break;
+            }
+            return false;
+        }
+    }
+    skipBlanks();
+    return i == text.size();
+}
+
+}  // namespace clikora::json

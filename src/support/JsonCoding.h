@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -75,14 +79,28 @@ E decodeEnum(const Json& value) {
     return *parsed;
 }
 
+// At most `maxCount` elements are read; the rest are passed over unread.
 template <class T>
-std::vector<T> decodeArray(const Json& value) {
+std::vector<T> decodeArray(const Json& value,
+                           std::size_t maxCount = std::numeric_limits<std::size_t>::max()) {
     if (!value.is_array()) throw DecodeError("expected an array");
     std::vector<T> list;
-    list.reserve(value.size());
-    for (const auto& element : value) list.push_back(T::fromJson(element));
+    list.reserve(std::min(value.size(), maxCount));
+    for (const auto& element : value) {
+        if (list.size() == maxCount) break;
+        list.push_back(T::fromJson(element));
+    }
     return list;
 }
+
+// From `i` at the opening quote of a JSON string past its closing quote, without decoding it;
+// false when the text ends first.
+bool skipString(std::string_view text, std::size_t& i);
+
+// Reads `text` as one JSON array and hands each element to `take` as soon as it is parsed, so
+// that only one element is held as a tree at a time, never the whole array. False when the
+// text is no array or does not parse, or when `take` throws.
+bool forEachArrayElement(std::string_view text, const std::function<void(const Json&)>& take);
 
 template <class T>
 Json encodeArray(const std::vector<T>& list) {
@@ -121,15 +139,16 @@ std::optional<T> decode(std::string_view text) {
     }
 }
 
+// At most `maxCount` elements are kept; the rest must still parse but are not decoded.
 template <class T>
-std::optional<std::vector<T>> decodeList(std::string_view text) {
-    const Json parsed = Json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) return std::nullopt;
-    try {
-        return decodeArray<T>(parsed);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+std::optional<std::vector<T>> decodeList(
+    std::string_view text, std::size_t maxCount = std::numeric_limits<std::size_t>::max()) {
+    std::vector<T> list;
+    const bool read = forEachArrayElement(text, [&](const Json& element) {
+        if (list.size() < maxCount) list.push_back(T::fromJson(element));
+    });
+    if (!read) return std::nullopt;
+    return list;
 }
 
 }  // namespace clikora::json

@@ -119,9 +119,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string path = pick(input, kPaths);
         switch (input.ConsumeIntegralInRange(0, 4)) {
             case 0: {
-                BusObjects objects;
+                // A listing as the bus reads it: gathered within a bound, then taken whole.
+                BluezListing listing(input.ConsumeIntegralInRange<std::size_t>(0, 3));
                 const int count = input.ConsumeIntegralInRange(0, 4);
-                for (int i = 0; i < count; ++i) objects[pick(input, kPaths)] = interfaces(input);
+                for (int i = 0; i < count; ++i) {
+                    BusInterfaces read;
+                    for (auto& [name, values] : interfaces(input)) {
+                        if (BluezListing::isRead(name)) read.emplace(name, std::move(values));
+                    }
+                    listing.offer(pick(input, kPaths), std::move(read));
+                    check(listing.size() <= 3);
+                }
+                const BusObjects objects = listing.take();
+                check(objects.size() <= 3);
                 tree.reset(objects);
                 break;
             }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 
 #include "drivers/bluetooth/BluetoothBatteryTransport.h"
@@ -544,6 +545,74 @@ TEST_F(BluezCentral, EveryReportArrivesOnTheCentralsQueue) {
     EXPECT_TRUE(delegate.waitFor("state 4"));
     EXPECT_EQ(delegate.offQueue(), 0);
     EXPECT_TRUE(bluez.waitUntilDiscovering(false, kBound));
+}
+
+// BlueZ holds its name but cannot list its objects yet: the central asks again after a back-off
+// on the clock, without waiting for the name to change owner.
+TEST_F(BluezCentral, AListingThatFailsIsAskedAgainAfterABackOff) {
+    test::FakeBluez bluez(daemon.address(), false);
+    ASSERT_TRUE(bluez.isServing());
+    BluezBluetoothStack stack([this] { return platform::linux::openBluezBus(daemon.address()); });
+    make(stack);
+    ASSERT_TRUE(delegate.waitFor(
+        "state " + std::to_string(int(platform::BluetoothManagerState::unsupported))));
+
+    // Its objects come without a change of the name's owner.
+    bluez.startListing();
+    bluez.addAdapter(true);
+    clock.advance(1.0);
+    EXPECT_TRUE(delegate.waitFor("state " +
+                                 std::to_string(int(platform::BluetoothManagerState::poweredOn))));
+}
+
+// More objects than a central keeps: whatever sorts first, the connected mouse and its battery
+// service are among those kept, and no more than the bound are.
+TEST_F(BluezCentral, AListingPastTheBoundKeepsTheConnectedMouse) {
+    struct Case {
+        const char* name;
+        std::size_t foreign;
+        std::size_t remembered;
+    };
+    const Case cases[] = {
+        {"objects of other interfaces sorting first", BluezObjectTree::maxObjects + 10, 0},
+        {"5,000 remembered devices", 0, 5000},
+    };
+    long started = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++started;
+        test::FakeBluez bluez(daemon.address());
+        ASSERT_TRUE(bluez.isServing());
+        bluez.addAdapter(true);
+        bluez.addForeignObjects(c.foreign);
+        bluez.addRememberedDevices(c.remembered);
+        auto mouse = simMouse(kTravelAddress, "BT Travel Mouse", false);
+        bluez.addMouse(mouse, kTravelAddress, true);
+        BluezBluetoothStack stack(
+            [this] { return platform::linux::openBluezBus(daemon.address()); });
+        make(stack);
+        ASSERT_TRUE(delegate.waitFor(
+            "state " + std::to_string(int(platform::BluetoothManagerState::poweredOn)), started));
+
+        const auto connected = onQueue([&] {
+            return central->retrieveConnectedPeripherals({platform::BluetoothUUID::of("180F")});
+        });
+        ASSERT_EQ(connected.size(), 1u);
+        EXPECT_EQ(connected.front()->identifier(), mouse->identifier());
+        std::vector<Uuid> remembered;
+        for (std::size_t k = 0; k < c.remembered; ++k) {
+            char address[18];
+            std::snprintf(address, sizeof address, "00:11:22:33:%02X:%02X", unsigned(k >> 8 & 0xFF),
+                          unsigned(k & 0xFF));
+            remembered.push_back(*BluezObjectTree::identifierOfAddress(address));
+        }
+        const auto known = onQueue([&] { return central->retrievePeripherals(remembered); });
+        EXPECT_LE(known.size(), BluezObjectTree::maxObjects);
+        if (c.remembered > 0) {
+            EXPECT_GT(known.size(), 0u);
+        }
+        queue.sync([&] { central.reset(); });
+    }
 }
 
 }  // namespace

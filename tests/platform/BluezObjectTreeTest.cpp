@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace clikora::platform::linux {
 namespace {
 
@@ -98,6 +100,72 @@ TEST(BluezObjectTree, TheFirstAdapterByPathIsTheOneInUse) {
     tree.remove(kAdapter, {"org.bluez.Adapter1"});
     EXPECT_EQ(tree.adapterPath(), "/org/bluez/hci1");
     EXPECT_TRUE(tree.adapter()->powered);
+}
+
+// A listing is kept within its bound as it comes in, objects that matter for a mouse first.
+TEST(BluezListing, KeepsWhatMattersForAMouseWithinItsBound) {
+    const BusInterfaces adapter{{"org.bluez.Adapter1", {{"Powered", true}}}};
+    const BusInterfaces service{{"org.bluez.GattService1",
+                                 {{"UUID", std::string("0000180f-0000-1000-8000-00805f9b34fb")}}}};
+    const auto path = [](const char* kind, int k) {
+        return kAdapter + "/" + kind + std::to_string(k);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(BluezListing&)> offer;
+        std::size_t kept;
+        std::vector<std::string> mustKeep;
+    };
+    const Case cases[] = {
+        {"others take no room",
+         [&](BluezListing& listing) {
+             for (int k = 0; k < 100; ++k) {
+                 listing.offer(path("aaa", k), {{"org.bluez.MediaTransport1", {}}});
+             }
+             listing.offer(kAdapter, adapter);
+             listing.offer(kDevice, device({{"Connected", true}}));
+         },
+         2,
+         {kAdapter, kDevice}},
+        {"a connected device comes before remembered ones that were listed first",
+         [&](BluezListing& listing) {
+             for (int k = 0; k < 10; ++k) listing.offer(path("dev_a", k), device({}));
+             listing.offer(kDevice, device({{"Connected", true}}));
+         },
+         8,
+         {kDevice}},
+        {"GATT objects come before remembered devices, the adapter before all",
+         [&](BluezListing& listing) {
+             for (int k = 0; k < 8; ++k) listing.offer(path("dev_a", k), device({}));
+             for (int k = 0; k < 4; ++k) listing.offer(path("service", k), service);
+             listing.offer(kAdapter, adapter);
+         },
+         8,
+         {kAdapter, path("service", 0), path("service", 3)}},
+        {"past the bound a remembered device waits for nothing",
+         [&](BluezListing& listing) {
+             for (int k = 0; k < 8; ++k) listing.offer(path("service", k), service);
+             listing.offer(path("dev_a", 0), device({}));
+         },
+         8,
+         {path("service", 7)}},
+        {"an overlong path is not kept",
+         [&](BluezListing& listing) {
+             listing.offer(kAdapter + "/" + std::string(BluezObjectTree::maxPathLength, 'x'),
+                           device({}));
+         },
+         0,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BluezListing listing(8);
+        c.offer(listing);
+        EXPECT_EQ(listing.size(), c.kept);
+        const BusObjects kept = listing.take();
+        EXPECT_EQ(kept.size(), c.kept);
+        for (const auto& wanted : c.mustKeep) EXPECT_EQ(kept.count(wanted), 1u) << wanted;
+    }
 }
 
 }  // namespace

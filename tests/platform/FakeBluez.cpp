@@ -3,6 +3,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace clikora::test {
 
@@ -42,11 +43,11 @@ struct FakeBluez::Mouse {
     sdbus::IObject* notify = nullptr;
 };
 
-FakeBluez::FakeBluez(const std::string& busAddress) {
+FakeBluez::FakeBluez(const std::string& busAddress, bool listsObjects) {
     try {
         connection_ = sdbus::createSessionBusConnectionWithAddress(busAddress);
         // The object manager first: a client that sees the name may list objects at once.
-        connection_->addObjectManager("/", sdbus::floating_slot);
+        if (listsObjects) connection_->addObjectManager("/", sdbus::floating_slot);
         connection_->requestName("org.bluez");
         connection_->enterEventLoopAsync();
     } catch (const sdbus::Error&) {
@@ -54,8 +55,44 @@ FakeBluez::FakeBluez(const std::string& busAddress) {
     }
 }
 
+void FakeBluez::startListing() {
+    connection_->addObjectManager("/", sdbus::floating_slot);
+}
+
+void FakeBluez::addForeignObjects(std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+        // "/org/bluez/hci0/aaa..." sorts before every "/org/bluez/hci0/dev_...".
+        auto object = sdbus::createObject(*connection_,
+                                          std::string(adapterPath) + "/aaa" + std::to_string(k));
+        object->registerProperty("State").onInterface("org.bluez.MediaTransport1").withGetter([] {
+            return std::string("idle");
+        });
+        object->finishRegistration();
+        others_.push_back(std::move(object));
+    }
+}
+
+void FakeBluez::addRememberedDevices(std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+        char address[18];
+        std::snprintf(address, sizeof address, "00:11:22:33:%02X:%02X", unsigned(k >> 8 & 0xFF),
+                      unsigned(k & 0xFF));
+        std::string path = std::string(adapterPath) + "/dev_00_11_22_33_" +
+                           std::string(address + 12, 2) + "_" + std::string(address + 15, 2);
+        auto object = sdbus::createObject(*connection_, path);
+        object->registerProperty("Address").onInterface(kDevice).withGetter(
+            [text = std::string(address)] { return text; });
+        object->registerProperty("Adapter").onInterface(kDevice).withGetter(
+            [] { return sdbus::ObjectPath(adapterPath); });
+        object->registerProperty("Connected").onInterface(kDevice).withGetter([] { return false; });
+        object->finishRegistration();
+        others_.push_back(std::move(object));
+    }
+}
+
 FakeBluez::~FakeBluez() {
     if (connection_) connection_->leaveEventLoop();
+    others_.clear();
     mice_.clear();
     adapter_.reset();
 }

@@ -24,7 +24,10 @@ class FakeBluez {
 public:
     static constexpr const char* adapterPath = "/org/bluez/hci0";
 
-    explicit FakeBluez(const std::string& busAddress);
+    // With `listsObjects` false the name is taken but the object listing fails until
+    // startListing(), as with a BlueZ that answers its first listing late.
+    explicit FakeBluez(const std::string& busAddress, bool listsObjects = true);
+    void startListing();
     ~FakeBluez();
     FakeBluez(const FakeBluez&) = delete;
     FakeBluez& operator=(const FakeBluez&) = delete;
@@ -40,6 +43,12 @@ public:
     // InterfacesAdded for its objects, as when a scan finds a new device.
     void addMouse(std::shared_ptr<platform::sim::SimBluetoothMouse> mouse,
                   const std::string& address, bool connected, bool announce = false);
+    // `count` objects under the adapter whose paths sort before any device's, with an interface
+    // that is none of those a central reads.
+    void addForeignObjects(std::size_t count);
+    // `count` remembered, disconnected devices with nothing but their Device1 interface.
+    void addRememberedDevices(std::size_t count);
+
     // Mice added from now on have their battery service kept by BlueZ, as BlueZ 5.48 and later
     // do: no GATT service for it, the level as the device's Battery1 interface instead.
     void keepBatteryServices() { keepBatteryServices_ = true; }
@@ -67,6 +76,7 @@ private:
     std::unique_ptr<sdbus::IConnection> connection_;
     std::unique_ptr<sdbus::IObject> adapter_;
     std::vector<std::unique_ptr<Mouse>> mice_;
+    std::vector<std::unique_ptr<sdbus::IObject>> others_;
 
     mutable std::mutex mutex_;
     std::condition_variable discoveryChanged_;

@@ -536,11 +536,6 @@ TEST_F(FileUserDefaultsTest, BadSettingsFilesAreKeptAsideAndReadableSettingsKept
          {},
          Aside::moved,
          {}},
-        {"link to /dev/zero",
-         [](const fs::path& path, const fs::path&) { fs::create_symlink("/dev/zero", path); },
-         {},
-         Aside::moved,
-         {}},
         {"folder",
          [](const fs::path& path, const fs::path&) { fs::create_directory(path); },
          {},
@@ -562,6 +557,25 @@ TEST_F(FileUserDefaultsTest, BadSettingsFilesAreKeptAsideAndReadableSettingsKept
          },
          {},
          Aside::none,
+         {},
+         "dotfiles/settings.json"},
+        {"a list of tiny numbers, too costly to hold",
+         [](const fs::path& path, const fs::path&) {
+             std::string numbers = "[1";
+             for (int k = 0; k < 200000; ++k) numbers += ",1";
+             writeFile(path, "{\"speed\": 3, \"numbers\": " + numbers + "], \"name\": \"Work\"}");
+         },
+         {{"speed", 3}, {"name", "Work"}},
+         Aside::copied,
+         {"\"numbers\""}},
+        {"link to a file that does not read",
+         [&](const fs::path& path, const fs::path& folder) {
+             fs::create_directory(folder / "dotfiles");
+             writeFile(folder / "dotfiles" / "settings.json", "not settings");
+             fs::create_symlink("dotfiles/settings.json", path);
+         },
+         {},
+         Aside::moved,
          {},
          "dotfiles/settings.json"},
         {"one bad key among good ones",
@@ -606,7 +620,7 @@ TEST_F(FileUserDefaultsTest, BadSettingsFilesAreKeptAsideAndReadableSettingsKept
                 EXPECT_NE(message.find(name), std::string::npos) << message;
             }
             EXPECT_EQ(message.find('\x1b'), std::string::npos) << "no raw escape from the file";
-            if (c.aside == Aside::moved) {
+            if (c.aside == Aside::moved && !c.linkTarget) {
                 EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
                 EXPECT_TRUE(fs::exists(fs::symlink_status(*defaults.setAsidePath())));
             }
@@ -621,6 +635,10 @@ TEST_F(FileUserDefaultsTest, BadSettingsFilesAreKeptAsideAndReadableSettingsKept
             EXPECT_EQ(readValues(path), expected);
             if (c.linkTarget) {
                 EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path))) << "the link is kept";
+                if (c.aside == Aside::moved) {
+                    EXPECT_EQ(defaults.setAsidePath()->parent_path(), folder / "dotfiles");
+                    EXPECT_EQ(readFile(*defaults.setAsidePath()), "not settings");
+                }
                 EXPECT_EQ(readValues(folder / c.linkTarget), expected) << "and its file written";
             }
             if (c.aside == Aside::copied) {
@@ -629,6 +647,30 @@ TEST_F(FileUserDefaultsTest, BadSettingsFilesAreKeptAsideAndReadableSettingsKept
         }
         fs::remove_all(folder, error);
     }
+}
+
+// Behind a link, what is neither readable nor a file to move aside (a device, a folder) is left
+// as it is, and so is the link: the settings of the run are not written anywhere.
+TEST_F(FileUserDefaultsTest, ALinkToWhatCannotBeMovedAsideIsKeptAndNothingWritten) {
+    const fs::path devices[] = {"/dev/zero", directory_ / "folder"};
+    fs::create_directory(directory_ / "folder");
+    for (const auto& target : devices) {
+        SCOPED_TRACE(target);
+        fs::remove(path_);
+        fs::create_symlink(target, path_);
+        ::testing::internal::CaptureStderr();
+        {
+            FileUserDefaults defaults(path_);
+            EXPECT_FALSE(defaults.setAsidePath());
+            defaults.set("fresh", true);
+            EXPECT_FALSE(defaults.synchronize());
+        }
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find("will not be saved"), std::string::npos) << message;
+        EXPECT_EQ(fs::read_symlink(path_), target) << "the link is kept";
+    }
+    EXPECT_TRUE(fs::is_directory(directory_ / "folder"));
+    EXPECT_TRUE(fs::is_empty(directory_ / "folder"));
 }
 
 TEST_F(FileUserDefaultsTest, PartlyReadFileIsWrittenBackWithoutItsBadKeys) {
@@ -855,6 +897,54 @@ TEST(FileUserDefaultsKillTest, KilledWritersLeaveAWholeFile) {
               filler + std::to_string(*left->at("count").asInteger()));
     FileUserDefaults after(path);
     EXPECT_FALSE(after.setAsidePath());
+    std::error_code error;
+    fs::remove_all(directory, error);
+}
+
+}  // namespace
+}  // namespace clikora::platform::linux
+
+namespace clikora::platform::linux {
+namespace {
+
+// A writer killed between writing its temporary file and putting it in place leaves that file;
+// the next start of the program removes it, and nothing else.
+TEST(FileUserDefaultsKillTest, TheTemporariesOfAKilledWriterAreRemovedAtTheNextStart) {
+    const fs::path directory = makeTemporaryDirectory();
+    const fs::path path = directory / "defaults.json";
+    sim::VirtualClock clock;
+    for (int kill = 0; kill < 3; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileUserDefaults defaults(path, {[] { ::kill(::getpid(), SIGKILL); }, &clock});
+            defaults.set("count", kill);
+            defaults.synchronize();
+            ::_exit(0);  // not reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+    const auto killed = temporaries(directory);
+    ASSERT_EQ(killed.size(), 3u);
+
+    // What only looks like a leftover stays: other names, a folder, a link, a file one level down.
+    const std::vector<fs::path> others = {
+        directory / "other.json.tmp-abc123", directory / "defaults.json.tmp-abc12",
+        directory / "defaults.json.tmp-abc1234", directory / "defaults.json.tmp-ab.123",
+        directory / "sub" / "defaults.json.tmp-abc123"};
+    fs::create_directories(directory / "sub");
+    for (const auto& other : others) writeFile(other, "not ours");
+    fs::create_directory(directory / "defaults.json.tmp-folder");
+    fs::create_symlink(directory / "other.json.tmp-abc123", directory / "defaults.json.tmp-linked");
+
+    FileUserDefaults after(path, {{}, &clock});
+    after.removeStaleTemporaries();
+    for (const auto& other : others) EXPECT_TRUE(fs::exists(other)) << other;
+    EXPECT_TRUE(fs::is_directory(directory / "defaults.json.tmp-folder"));
+    EXPECT_TRUE(fs::is_symlink(directory / "defaults.json.tmp-linked"));
+    for (const auto& leftover : killed) EXPECT_FALSE(fs::exists(leftover)) << leftover;
     std::error_code error;
     fs::remove_all(directory, error);
 }

@@ -1,5 +1,7 @@
 #include "platform/linux/SingleInstanceLock.h"
 
+#include "platform/linux/FileUserDefaults.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -63,14 +65,15 @@ TEST(SingleInstanceLockTest, WhatCannotBeLockedIsAFailureNotAHang) {
     EXPECT_FALSE(fs::exists(folder / "target"));
 }
 
-TEST(SingleInstanceLockTest, LivesInTheRuntimeFolderElseTheConfigFolder) {
+TEST(SingleInstanceLockTest, LivesBesideTheSettingsFileWithOrWithoutARuntimeFolder) {
     const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
     const std::string savedRuntime = oldRuntime ? oldRuntime : "";
     const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
     const std::string savedConfig = oldConfig ? oldConfig : "";
     ::setenv("XDG_CONFIG_HOME", "/config", 1);
     ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
-    EXPECT_EQ(SingleInstanceLock::defaultPath("id"), fs::path("/run/user/1000/id.lock"));
+    EXPECT_EQ(SingleInstanceLock::defaultPath("id"), fs::path("/config/id.lock"));
+    EXPECT_EQ(FileUserDefaults::defaultPath("id").parent_path(), fs::path("/config"));
     ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(SingleInstanceLock::defaultPath("id"), fs::path("/config/id.lock"));
     oldRuntime ? ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1)

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/SystemClock.h"
 #include "platform/ThreadRunLoop.h"
 
@@ -26,8 +28,9 @@ int inChild(int (*body)()) {
 
 // The program's shape: the requests are taken from the start, loading happens, then the main
 // loop runs until a stop.
-int runLoop(bool stopWhileLoading) {
-    StopSignals signals;
+int runLoop(bool stopWhileLoading,
+            StopSignals::BeforeHandler beforeHandler = StopSignals::BeforeHandler::remember) {
+    StopSignals signals(beforeHandler);
     ThreadRunLoop loop(SystemClock::shared());
     if (stopWhileLoading) ::kill(::getpid(), SIGTERM);
     signals.onRequest([&loop] { loop.stop(); });
@@ -42,6 +45,33 @@ TEST(StopSignalsTest, AStopWhileRunningEndsTheLoop) {
 
 TEST(StopSignalsTest, AStopWhileLoadingEndsTheLoopBeforeItRunsAnything) {
     EXPECT_EQ(inChild([] { return runLoop(true); }), 0);
+}
+
+TEST(StopSignalsTest, WhereLoadingCannotBeStoppedARequestEndsTheProcessAtOnce) {
+    EXPECT_EQ(inChild([] {
+                  StopSignals signals(StopSignals::BeforeHandler::endProcess);
+                  ::kill(::getpid(), SIGTERM);
+                  // Loading that never ends: only the signal can finish this child.
+                  for (;;) ::pause();
+                  return 1;
+              }),
+              128 + SIGTERM);
+}
+
+TEST(StopSignalsTest, OnceTheHandlerIsSetARequestOnlyStopsTheLoop) {
+    EXPECT_EQ(inChild([] { return runLoop(false, StopSignals::BeforeHandler::endProcess); }), 0);
+}
+
+TEST(StopSignalsTest, AClosedOutputDoesNotEndTheProcess) {
+    EXPECT_EQ(inChild([] {
+                  StopSignals signals;
+                  int ends[2];
+                  if (::pipe(ends) != 0) return 2;
+                  ::close(ends[0]);
+                  const char byte = 'x';
+                  return ::write(ends[1], &byte, 1) < 0 && errno == EPIPE ? 0 : 1;
+              }),
+              0);
 }
 
 TEST(StopSignalsTest, WithoutARequestItEndsQuietly) {

@@ -55,6 +55,36 @@ TEST_F(StartupTest, RepairsBlankNamesNormalisesSettingsAndFallsBackToTheFirstPro
     EXPECT_EQ(storedProfiles(), profiles);
 }
 
+// A mouse has a few dozen buttons: a stored list past the bound keeps its first entries, the
+// rest are dropped and the console says how many.
+TEST_F(StartupTest, DebouncedButtonsPastTheBoundAreDroppedAndCounted) {
+    constexpr std::size_t kBound = MouseProfileSettings::maxTargetedButtons;
+    for (const std::size_t stored : {kBound, kBound + 1, std::size_t{100000}}) {
+        SCOPED_TRACE(stored);
+        const std::size_t dropped = stored > kBound ? stored - kBound : 0;
+        MouseProfileSettings many;
+        for (std::size_t k = 0; k < stored; ++k) {
+            many.targetedButtons.push_back(
+                TargetButton{25, std::int64_t(k), std::int64_t(10 + k % 900)});
+        }
+        auto first = profile("Many", many);
+        storeProfiles({first, profile("Few")}, first.id);
+        console.clear();
+
+        auto store = makeStore();
+
+        const auto& kept = store->targetedButtons.get();
+        ASSERT_EQ(kept.size(), std::min(stored, kBound));
+        EXPECT_TRUE(std::equal(kept.begin(), kept.end(), many.targetedButtons.begin()));
+        EXPECT_EQ(storedProfiles(), store->mouseProfiles.get()) << "written back bounded";
+        const auto lines = console.lines();
+        const bool said = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find("dropped " + std::to_string(dropped) + ".") != std::string::npos;
+        });
+        EXPECT_EQ(said, dropped > 0);
+    }
+}
+
 TEST_F(StartupTest, TakesAStoredActiveIdentifierInEitherCaseAndStoresItCanonically) {
     auto first = profile("A");
     auto second = profile("B");

@@ -192,3 +192,36 @@ TEST(JsonCoding, BooleansAndTextAreStrict) {
 
 }  // namespace
 }  // namespace clikora
+
+namespace clikora::json {
+namespace {
+
+// The elements of an array, one at a time, as a whole parse would give them; anything that is
+// not one array fails whole.
+TEST(ForEachArrayElement, HandsOverWhatAWholeParseWouldGiveOrFails) {
+    const char* reads[] = {
+        "[]",
+        " [ 1 , \"two\" , [3, [4]] , {\"five\": {\"]\": \"[\\\"}\"}}, true, null, -2.5e3 ] \n",
+        "[\"a,b\", \"\\\\\", {}]",
+    };
+    for (const char* text : reads) {
+        SCOPED_TRACE(text);
+        std::vector<Json> elements;
+        ASSERT_TRUE(forEachArrayElement(text, [&](const Json& e) { elements.push_back(e); }));
+        EXPECT_EQ(Json(elements), Json::parse(text));
+    }
+    const char* fails[] = {"",        "{}",    "1",      "[",     "[1,]",
+                           "[1 2]",   "[1] x", "[[1}]",  "[\"a]", "[{\"a\": }]",
+                           "[1],[2]", "[,1]",  "[1,,2]", "[tru]", "[{]}"};
+    for (const char* text : fails) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(forEachArrayElement(text, [](const Json&) {}));
+    }
+    // An element that the taker refuses fails the whole array.
+    EXPECT_FALSE(forEachArrayElement("[1, 2]", [](const Json& e) {
+        if (e == 2) throw DecodeError("no");
+    }));
+}
+
+}  // namespace
+}  // namespace clikora::json

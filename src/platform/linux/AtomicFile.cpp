@@ -6,15 +6,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace clikora::platform::linux {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// What mkostemp puts in place of the X's.
+constexpr std::string_view kTemporarySuffix = ".tmp-XXXXXX";
+
+bool isTemporaryOf(std::string_view name, std::string_view file) {
+    const std::size_t stem = kTemporarySuffix.size() - 6;
+    if (name.size() != file.size() + kTemporarySuffix.size() ||
+        name.substr(0, file.size()) != file ||
+        name.substr(file.size(), stem) != kTemporarySuffix.substr(0, stem)) {
+        return false;
+    }
+    for (const char c : name.substr(file.size() + stem)) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
 
 bool writeAll(int fd, const std::string& contents) {
     const char* p = contents.data();
@@ -61,6 +79,24 @@ std::optional<fs::path> resolveLinks(const fs::path& path) {
     return std::nullopt;
 }
 
+std::size_t removeStaleTemporaries(const fs::path& path) {
+    const auto target = resolveLinks(path);
+    if (!target || !target->has_filename()) return 0;
+    const fs::path folder = target->has_parent_path() ? target->parent_path() : fs::path(".");
+    const std::string file = target->filename().string();
+    std::size_t removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const fs::path& entry = it->path();
+        if (!isTemporaryOf(entry.filename().string(), file)) continue;
+        struct stat status {};
+        // Asked of the entry itself: a link or a folder with such a name is not ours.
+        if (::lstat(entry.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        if (::unlink(entry.c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
 std::optional<std::string> writeFileAtomically(const fs::path& path, const std::string& contents,
                                                mode_t mode,
                                                const std::function<void()>& beforeReplace) {
@@ -72,7 +108,7 @@ std::optional<std::string> writeFileAtomically(const fs::path& path, const std::
     fs::create_directories(folder, error);
     if (error) return "Could not create " + homeRelative(folder) + ": " + error.message();
 
-    std::string temporary = target->string() + ".tmp-XXXXXX";
+    std::string temporary = target->string() + std::string(kTemporarySuffix);
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return reason("Could not create a temporary file for", *target, errno);
     const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,6 +19,12 @@ namespace clikora::platform::linux {
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path,
                                                const std::string& contents, mode_t mode,
                                                const std::function<void()>& beforeReplace = {});
+
+// Removes the temporary files that writes to `path` left when the process was killed mid-way:
+// only regular files beside where the writes land, named as the writer names them. Only for a
+// process that alone writes `path` (it holds the program's single-instance lock), since another
+// writer's temporary in flight looks the same. Answers how many it removed.
+std::size_t removeStaleTemporaries(const std::filesystem::path& path);
 
 // Where a write to `path` lands: `path` itself, or the file its chain of symbolic links names
 // (which need not exist yet). None for a chain that loops or is too long.

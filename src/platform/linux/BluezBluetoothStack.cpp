@@ -1,9 +1,11 @@
 #include "platform/linux/BluezBluetoothStack.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "platform/SerialQueue.h"
+#include "platform/WorkItem.h"
 #include "platform/linux/BluezBus.h"
 #include "platform/linux/BluezObjectTree.h"
 #include "support/Algorithms.h"
@@ -77,6 +79,11 @@ class BluezPeripheral;
 
 // Everything a central knows and does. The bus's thread only hands events over to the queue;
 // all state below `bus` is read and written on the queue alone.
+// The longest wait between two listings of BlueZ's objects that failed, as for every other
+// Bluetooth back-off: powers of two up to a minute.
+constexpr double kMaxListingRetryDelay = 60.0;
+constexpr int kMaxListingRetryShift = 6;
+
 class BluezCentralCore final : public BluezBusListener,
                                public std::enable_shared_from_this<BluezCentralCore> {
 public:
@@ -147,6 +154,8 @@ private:
     static void report(const std::shared_ptr<BluezPeripheral>& peripheral,
                        const std::function<void(BluetoothPeripheralDelegate&)>& work);
 
+    // Asks BlueZ for its objects; an answer to an earlier request is then ignored.
+    void requestListing();
     void listed(std::optional<BusObjects> objects);
     void added(const std::string& path, const BusInterfaces& interfaces);
     void removed(const std::string& path, const std::vector<std::string>& interfaces);
@@ -175,6 +184,11 @@ private:
     // BlueZ answered the listing of its objects, and is still there.
     bool servicePresent_ = false;
     bool listedOnce_ = false;
+    // Requests of the listing so far; only the answer to the last one counts.
+    std::uint64_t listings_ = 0;
+    // Listings that failed in a row, and the one asked again after a back-off.
+    int failedListings_ = 0;
+    WorkItem listingRetry_;
     BluetoothManagerState reported_ = BluetoothManagerState::unknown;
     bool scanning_ = false;
     bool discoveryStarted_ = false;
@@ -283,14 +297,23 @@ void BluezCentralCore::start(BluetoothCentralManager& central) {
         return;
     }
     bus_->listen(*this);
-    bus_->managedObjects([this](std::optional<BusObjects> objects, const std::optional<BusError>&) {
-        post([objects = std::move(objects)](BluezCentralCore& core) mutable {
-            core.listed(std::move(objects));
+    requestListing();
+}
+
+void BluezCentralCore::requestListing() {
+    listingRetry_.cancel();
+    listingRetry_ = {};
+    const std::uint64_t request = ++listings_;
+    bus_->managedObjects(
+        [this, request](std::optional<BusObjects> objects, const std::optional<BusError>&) {
+            post([request, objects = std::move(objects)](BluezCentralCore& core) mutable {
+                if (request == core.listings_) core.listed(std::move(objects));
+            });
         });
-    });
 }
 
 void BluezCentralCore::shutdown() {
+    listingRetry_.cancel();
     delegate_ = nullptr;
     central_ = nullptr;
     // Joins the bus's thread: no event is handed over after this.
@@ -318,8 +341,18 @@ void BluezCentralCore::listed(std::optional<BusObjects> objects) {
     listedOnce_ = true;
     servicePresent_ = objects.has_value();
     if (objects) {
+        failedListings_ = 0;
         tree_.reset(*objects);
     } else {
+        // BlueZ may be starting, or too busy to answer in time: ask again after a back-off
+        // (1, 2, 4 ... 60 s), not only when its name changes owner.
+        const double delay =
+            std::min(kMaxListingRetryDelay, double(std::uint64_t{1} << failedListings_));
+        failedListings_ = std::min(failedListings_ + 1, kMaxListingRetryShift);
+        listingRetry_ = queue_.asyncAfter(delay, [weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (self && self->delegate_ && self->bus_) self->requestListing();
+        });
         tree_.clear();
     }
     reportState();
@@ -327,17 +360,15 @@ void BluezCentralCore::listed(std::optional<BusObjects> objects) {
 }
 
 void BluezCentralCore::serviceAppeared(bool present) {
+    failedListings_ = 0;
     if (present) {
-        if (bus_) {
-            bus_->managedObjects(
-                [this](std::optional<BusObjects> objects, const std::optional<BusError>&) {
-                    post([objects = std::move(objects)](BluezCentralCore& core) mutable {
-                        core.listed(std::move(objects));
-                    });
-                });
-        }
+        if (bus_) requestListing();
         return;
     }
+    // Nothing to ask until BlueZ is back, which its name's new owner will tell.
+    listingRetry_.cancel();
+    listingRetry_ = {};
+    ++listings_;
     servicePresent_ = false;
     std::vector<std::string> connected;
     for (const auto& [path, device] : tree_.devices()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -89,6 +90,29 @@ private:
     std::map<std::string, BluezDevice> devices_;
     std::map<std::string, BluezGattService> services_;
     std::map<std::string, BluezGattCharacteristic> characteristics_;
+};
+
+// Gathers a listing of BlueZ's objects as it is read, one object at a time, so that no more
+// than the tree's bound is ever held: of each object only the interfaces the tree reads, and of
+// the objects those that matter for a mouse first (adapters, then connected devices, then GATT
+// services and characteristics, then the devices BlueZ only remembers). An object with none of
+// those interfaces is passed over and takes no room, so no number of others hides a mouse.
+class BluezListing {
+public:
+    explicit BluezListing(std::size_t limit = BluezObjectTree::maxObjects) : limit_(limit) {}
+
+    // Whether any interface of this name is one the tree reads.
+    static bool isRead(std::string_view interface);
+    // `interfaces` holds only interfaces that are read (see isRead).
+    void offer(std::string path, BusInterfaces interfaces);
+    std::size_t size() const { return count_; }
+    BusObjects take();
+
+private:
+    static constexpr std::size_t kRanks = 4;
+    std::size_t limit_;
+    std::size_t count_ = 0;
+    std::array<BusObjects, kRanks> ranked_;
 };
 
 }  // namespace clikora::platform::linux

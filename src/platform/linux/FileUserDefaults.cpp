@@ -2,6 +2,7 @@
 
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/XdgPaths.h"
+#include "support/JsonCoding.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -169,6 +170,8 @@ std::optional<PropertyValue> fromJson(const json& j) {
 struct RawMember {
     std::string_view key;
     std::string_view value;
+    // Values in it (the container itself, its elements, theirs): what reading it will build.
+    std::size_t values = 1;
 };
 
 // Splits the top-level object into its members without building anything, checking the
@@ -179,7 +182,9 @@ class MemberScanner {
 public:
     explicit MemberScanner(std::string_view text) : text_(text) {}
 
-    bool scan(std::vector<RawMember>& members, std::string& whyNot) {
+    // Hands each member to `each` as it is found.
+    template <class Each>
+    bool scan(const Each& each, std::string& whyNot) {
         // A byte-order mark, which some editors write.
         if (text_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
         skipBlanks();
@@ -194,8 +199,9 @@ public:
                 if (!take(':')) return fail(whyNot, "a key has no value");
                 skipBlanks();
                 const std::size_t valueStart = i_;
+                values_ = 1;
                 if (!skipValue(whyNot)) return false;
-                members.push_back({key, text_.substr(valueStart, i_ - valueStart)});
+                each(RawMember{key, text_.substr(valueStart, i_ - valueStart), values_});
                 skipBlanks();
                 if (take(',')) {
                     skipBlanks();
@@ -226,18 +232,8 @@ private:
                (text_[i_] == ' ' || text_[i_] == '\t' || text_[i_] == '\n' || text_[i_] == '\r'))
             ++i_;
     }
-    // From an opening quote past the closing one; escapes are checked later, by the parser.
-    bool skipString() {
-        for (++i_; i_ < text_.size(); ++i_) {
-            if (text_[i_] == '\\') {
-                ++i_;
-            } else if (text_[i_] == '"') {
-                ++i_;
-                return true;
-            }
-        }
-        return false;
-    }
+    // Escapes are checked later, by the parser.
+    bool skipString() { return clikora::json::skipString(text_, i_); }
     bool skipValue(std::string& whyNot) {
         const char first = peek();
         if (first == '"') return skipString() || fail(whyNot, "a text is cut short");
@@ -253,7 +249,10 @@ private:
                 if (!skipString()) break;
                 continue;
             }
-            if (c == '[' || c == '{') {
+            if (c == ',') {
+                ++values_;
+            } else if (c == '[' || c == '{') {
+                if (!closers.empty()) ++values_;
                 closers.push_back(c == '[' ? ']' : '}');
                 if (int(closers.size()) + 1 > FileUserDefaults::kMaxNesting) {
                     return fail(whyNot, "it nests deeper than the settings ever do");
@@ -273,7 +272,37 @@ private:
 
     std::string_view text_;
     std::size_t i_ = 0;
+    std::size_t values_ = 1;
 };
+
+// What holding a member costs while it is read: its parse tree and its values, a few dozen
+// bytes a value, plus its texts twice. A rough bound is enough: it tells a settings value from
+// a file made to cost memory.
+std::size_t readingCost(const RawMember& member) {
+    constexpr std::size_t kBytesPerValue = sizeof(nlohmann::json) + sizeof(PropertyValue) + 32;
+    return member.values * kBytesPerValue + 2 * member.value.size() + member.key.size();
+}
+
+// The members too costly to read within the file's memory budget: the costliest go first, so
+// that every ordinary setting stays.
+std::vector<bool> overBudget(const std::vector<std::size_t>& costs, std::size_t fileSize) {
+    const std::size_t budget =
+        FileUserDefaults::kMemoryPerFileByte * fileSize + FileUserDefaults::kMemorySlack;
+    std::vector<bool> dropped(costs.size(), false);
+    std::size_t total = 0;
+    for (const std::size_t cost : costs) total += cost;
+    if (total <= budget) return dropped;
+    std::vector<std::size_t> order(costs.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
+    for (const std::size_t k : order) {
+        if (total <= budget) break;
+        total -= costs[k];
+        dropped[k] = true;
+    }
+    return dropped;
+}
 
 std::string quotedKey(const std::string& key) {
     // Keys come from the file: escape what a terminal would act on.
@@ -281,23 +310,33 @@ std::string quotedKey(const std::string& key) {
 }
 
 std::optional<FileUserDefaults::Decoded> decodeText(std::string_view text, std::string& whyNot) {
-    std::vector<RawMember> members;
-    if (!MemberScanner(text).scan(members, whyNot)) return std::nullopt;
+    // Twice through the text, so that only a number per member is held besides the values:
+    // first what each would cost, then the reading of those within the budget.
+    std::vector<std::size_t> costs;
+    const auto cost = [&](const RawMember& member) { costs.push_back(readingCost(member)); };
+    if (!MemberScanner(text).scan(cost, whyNot)) return std::nullopt;
+    const std::vector<bool> tooCostly = overBudget(costs, text.size());
+    costs = {};
     FileUserDefaults::Decoded decoded;
-    for (const auto& member : members) {
+    std::size_t k = 0;
+    const auto read = [&](const RawMember& member) {
         const json key = json::parse(member.key.begin(), member.key.end(), nullptr, false);
-        const json value = json::parse(member.value.begin(), member.value.end(), nullptr, false);
-        std::optional<PropertyValue> read;
-        if (!value.is_discarded()) read = fromJson(value);
-        if (key.is_string() && read) {
+        std::optional<PropertyValue> value;
+        if (!tooCostly[k++]) {
+            const json parsed =
+                json::parse(member.value.begin(), member.value.end(), nullptr, false);
+            if (!parsed.is_discarded()) value = fromJson(parsed);
+        }
+        if (key.is_string() && value) {
             // A repeated key: the last one counts, as for any JSON reader.
-            decoded.values.insert_or_assign(key.get<std::string>(), std::move(*read));
+            decoded.values.insert_or_assign(key.get<std::string>(), std::move(*value));
         } else {
             decoded.droppedKeys.push_back(
                 key.is_string() ? key.get<std::string>()
                                 : std::string(member.key.substr(1, member.key.size() - 2)));
         }
-    }
+    };
+    MemberScanner(text).scan(read, whyNot);
     return decoded;
 }
 
@@ -367,6 +406,11 @@ bool entryExists(const fs::path& path) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
+bool isLink(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 }  // namespace
 
 std::string FileUserDefaults::encode(const Values& values) {
@@ -407,10 +451,22 @@ void FileUserDefaults::load() {
     std::optional<Decoded> decoded;
     if (file.outcome == FileRead::Outcome::read) decoded = decodeText(file.contents, whyNot);
     if (!decoded) {
-        // Never overwrite what we cannot read: keep it beside the new file for the user. A
-        // link is moved, not what it points at, which stays as it is.
+        // Never overwrite what we cannot read: keep it beside the new file for the user. Behind
+        // a link (a dotfile manager's) the file it names is moved and the link stays, so that
+        // the next write lands where the user wants it.
         setAside_ = keepAside(nullptr);
         const int asideError = errno;
+        if (!setAside_ && isLink(path_)) {
+            // Writing through the link would destroy what we could not read.
+            writeRefusal_ = "the file its link names could not be read (" + whyNot + ") nor " +
+                            (asideError == EINVAL
+                                 ? std::string("is it a file to move aside")
+                                 : "moved aside (" + std::string(std::strerror(asideError)) + ")");
+            std::fprintf(stderr,
+                         "Settings file %s: %s; the settings of this run will not be saved.\n",
+                         homeRelative(path_).c_str(), writeRefusal_->c_str());
+            return;
+        }
         if (setAside_) {
             std::fprintf(
                 stderr, "Settings file %s could not be read (%s); kept as %s, starting empty.\n",
@@ -455,12 +511,26 @@ std::optional<fs::path> FileUserDefaults::keepAside(const std::string* copy) {
     std::tm tm{};
     gmtime_r(&t, &tm);
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
+    // What is moved aside: the file, or the file at the end of its links. Only a regular file
+    // is moved from behind a link (a folder or a device there is not ours to move); a chain
+    // that leads nowhere (a loop) has nothing to move but the link itself.
+    fs::path subject = path_;
+    if (!copy && isLink(path_)) {
+        if (const auto target = resolveLinks(path_)) {
+            struct stat status {};
+            if (::lstat(target->c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+                errno = EINVAL;
+                return std::nullopt;
+            }
+            subject = *target;
+        }
+    }
     for (int n = 1;; ++n) {
-        fs::path aside = path_;
+        fs::path aside = subject;
         aside += std::string(".unreadable-") + stamp + (n > 1 ? "-" + std::to_string(n) : "");
         if (!copy) {
             if (entryExists(aside)) continue;
-            if (::rename(path_.c_str(), aside.c_str()) != 0) return std::nullopt;
+            if (::rename(subject.c_str(), aside.c_str()) != 0) return std::nullopt;
             return aside;
         }
         const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -479,6 +549,16 @@ std::optional<fs::path> FileUserDefaults::keepAside(const std::string* copy) {
         ::unlink(aside.c_str());
         errno = writeError;
         return std::nullopt;
+    }
+}
+
+void FileUserDefaults::removeStaleTemporaries() {
+    // On the writer queue, so that none of our own writes can be in flight.
+    std::size_t removed = 0;
+    writer_.sync([&] { removed = linux::removeStaleTemporaries(path_); });
+    if (removed > 0) {
+        std::fprintf(stderr, "Removed %zu temporary %s left beside %s by an interrupted write.\n",
+                     removed, removed == 1 ? "file" : "files", homeRelative(path_).c_str());
     }
 }
 
@@ -593,6 +673,10 @@ bool FileUserDefaults::writePending() {
 }
 
 bool FileUserDefaults::writeFile(const std::string& contents) {
+    if (writeRefusal_) {
+        std::fprintf(stderr, "Could not write settings: %s\n", writeRefusal_->c_str());
+        return false;
+    }
     if (auto failure = writeFileAtomically(path_, contents, 0600, options_.beforeReplace)) {
         std::fprintf(stderr, "Could not write settings: %s\n", failure->c_str());
         return false;

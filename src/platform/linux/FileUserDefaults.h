@@ -30,9 +30,15 @@ public:
     // A change waits this long for others before they are written together: a steady stream of
     // changes costs one write a second, and a process killed outright loses at most that much.
     static constexpr double kWriteDelay = 1.0;
-    // Real settings files are a few kilobytes; anything past 16 MiB is not a settings file,
-    // and reading it would only cost memory and time.
-    static constexpr std::size_t kMaxFileSize = std::size_t{16} << 20;
+    // Real settings files are a few kilobytes (a profile takes about one, the activity log a
+    // dozen); 1 MiB holds hundreds of profiles. Anything larger is not a settings file, and
+    // reading it would only cost memory and time.
+    static constexpr std::size_t kMaxFileSize = std::size_t{1} << 20;
+    // Reading a file may cost this many bytes of memory per byte of the file, plus the slack
+    // below (small values cost more than their text). A member that would take more, such as
+    // a long list of tiny numbers, reads as a value that does not read: it costs its key only.
+    static constexpr std::size_t kMemoryPerFileByte = 16;
+    static constexpr std::size_t kMemorySlack = std::size_t{256} << 10;
     // Levels of JSON arrays and objects, the top-level object included. The settings nest a
     // handful deep; the limit keeps every recursive step on decoded values shallow.
     static constexpr int kMaxNesting = 128;
@@ -65,6 +71,10 @@ public:
     bool synchronize() override;
 
     const std::filesystem::path& path() const { return path_; }
+    // Removes the temporary files of writes cut short by a killed process. Only for the
+    // program, which holds the single-instance lock: another writer's temporary in flight looks
+    // the same. Says on standard error how many it removed.
+    void removeStaleTemporaries();
     // Where an unreadable file, or a copy of a partly readable one, was kept at start-up.
     const std::optional<std::filesystem::path>& setAsidePath() const { return setAside_; }
 
@@ -96,6 +106,8 @@ private:
     Options options_;
     Clock& clock_;
     std::optional<std::filesystem::path> setAside_;
+    // Set at start-up when writing would destroy a file that could not be read nor kept aside.
+    std::optional<std::string> writeRefusal_;
 
     mutable std::mutex mutex_;
     // Mutable: a read builds a pending value.

@@ -31,7 +31,11 @@ std::optional<sockaddr_un> socketAddress(const fs::path& path) {
 }  // namespace
 
 fs::path InstanceChannel::defaultPath(const std::string& name) {
-    return SingleInstanceLock::defaultPath(name).replace_extension(".socket");
+    // A socket belongs in the runtime folder (local, cleared at logout); only a session without
+    // one puts it beside the lock.
+    fs::path folder = runtimeDirectory();
+    if (folder.empty()) folder = SingleInstanceLock::defaultPath(name).parent_path();
+    return folder / (name + ".socket");
 }
 
 InstanceChannel::InstanceChannel(const fs::path& path) : path_(path), failure_(listen()) {}

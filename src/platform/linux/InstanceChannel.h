@@ -11,16 +11,15 @@
 namespace clikora::platform::linux {
 
 // How a second start of the program asks the running one to show its window: a datagram socket
-// beside the single-instance lock, in the user's runtime folder, readable and writable by the
-// user alone. Only the one short command is understood, and only from a process of the same
-// user; anything else is dropped unread.
+// in the user's runtime folder, readable and writable by the user alone. Only the one short command
+// is understood, and only from a process of the same user; anything else is dropped unread.
 class InstanceChannel {
 public:
     static constexpr std::string_view showCommand = "show";
     // Datagrams read per call, so that a flood cannot hold the main loop.
     static constexpr std::size_t maxDatagramsPerRead = 8;
 
-    // <folder of the lock>/<name>.socket.
+    // $XDG_RUNTIME_DIR/<name>.socket, or beside the lock where the session has no runtime folder.
     static std::filesystem::path defaultPath(const std::string& name);
 
     // For the running program, which holds the single-instance lock: a socket left by an earlier

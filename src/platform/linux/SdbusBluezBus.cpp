@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/linux/BluezBus.h"
+#include "platform/linux/BluezObjectTree.h"
 
 namespace clikora::platform::linux {
 
@@ -121,13 +122,28 @@ public:
         call("/", "org.freedesktop.DBus.ObjectManager", "GetManagedObjects", {},
              [done](sdbus::MethodReply* reply, const std::optional<BusError>& error) {
                  if (!reply) return done(std::nullopt, error);
-                 std::map<sdbus::ObjectPath, std::map<std::string, VariantMap>> objects;
-                 *reply >> objects;
-                 BusObjects converted;
-                 for (const auto& [path, interfaces] : objects) {
-                     converted.emplace(path, convert(interfaces));
+                 // Read one object at a time and kept within the tree's bound as it is read:
+                 // a listing of thousands of objects never stands in memory whole.
+                 BluezListing listing;
+                 const std::string entry = "oa{sa{sv}}";
+                 if (!reply->enterContainer("{" + entry + "}")) {
+                     throw sdbus::Error("org.freedesktop.DBus.Error.InvalidArgs",
+                                        "the listing is not an object map");
                  }
-                 done(std::move(converted), std::nullopt);
+                 while (reply->enterDictEntry(entry)) {
+                     sdbus::ObjectPath path;
+                     std::map<std::string, VariantMap> interfaces;
+                     *reply >> path >> interfaces;
+                     reply->exitDictEntry();
+                     BusInterfaces read;
+                     for (const auto& [name, properties] : interfaces) {
+                         if (BluezListing::isRead(name)) read.emplace(name, convert(properties));
+                     }
+                     if (!read.empty()) listing.offer(std::move(path), std::move(read));
+                 }
+                 reply->clearFlags();
+                 reply->exitContainer();
+                 done(listing.take(), std::nullopt);
              });
     }
 

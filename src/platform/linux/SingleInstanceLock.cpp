@@ -15,9 +15,9 @@ namespace fs = std::filesystem;
 namespace clikora::platform::linux {
 
 fs::path SingleInstanceLock::defaultPath(const std::string& name) {
-    fs::path folder = runtimeDirectory();
-    if (folder.empty()) folder = configHome();
-    return folder / (name + ".lock");
+    // Beside the settings file, whatever the session: a start from su, ssh or cron has no
+    // runtime folder but writes the same file, and must find the same lock.
+    return configHome() / (name + ".lock");
 }
 
 SingleInstanceLock::SingleInstanceLock(const fs::path& file) : failure_(lock(file)) {}

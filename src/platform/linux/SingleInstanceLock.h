@@ -16,8 +16,7 @@ public:
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
-    // $XDG_RUNTIME_DIR/<name>.lock, or <config folder>/<name>.lock where the session has no
-    // runtime folder.
+    // <config folder>/<name>.lock, beside the settings file <config folder>/<name>.json.
     static std::filesystem::path defaultPath(const std::string& name);
 
     bool isHeld() const { return fd_ >= 0; }

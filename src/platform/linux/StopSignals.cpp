@@ -23,9 +23,22 @@ sigset_t stopSet() {
     return set;
 }
 
+// Dies of the signal as if it had never been caught, so that whoever sent it sees it so.
+[[noreturn]] void endNow(int signal) {
+    ::signal(signal, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    // Only this thread takes it: every other one keeps it blocked.
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
 }  // namespace
 
-StopSignals::StopSignals() {
+StopSignals::StopSignals(BeforeHandler beforeHandler) : beforeHandler_(beforeHandler) {
+    ::signal(SIGPIPE, SIG_IGN);
     const sigset_t set = stopSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signalFd_ = ::signalfd(-1, &set, SFD_CLOEXEC);
@@ -56,6 +69,7 @@ bool StopSignals::requested() const {
 
 void StopSignals::onRequest(std::function<void()> stop) {
     std::unique_lock lock(mutex_);
+    handlerSet_ = true;
     if (!requested_) {
         stop_ = std::move(stop);
         return;
@@ -77,12 +91,15 @@ void StopSignals::wait() {
         signalfd_siginfo info;
         if (::read(signalFd_, &info, sizeof info) != sizeof info) continue;
         std::function<void()> stop;
+        bool handlerSet = false;
         {
             std::lock_guard guard(mutex_);
             if (requested_) continue;  // a second request changes nothing
             requested_ = true;
             stop = std::move(stop_);
+            handlerSet = handlerSet_;
         }
+        if (!handlerSet && beforeHandler_ == BeforeHandler::endProcess) endNow(int(info.ssi_signo));
         if (stop) stop();
     }
 }
