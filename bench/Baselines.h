@@ -5,6 +5,7 @@
 // variable. Include from one file of a benchmark program only.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +16,18 @@
 #include "platform/EventServices.h"
 
 namespace baseline {
+
+// Context switches of the whole process so far, voluntary or not.
+inline std::int64_t contextSwitches() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+inline void perOperationSwitches(benchmark::State& state, std::int64_t switches) {
+    state.counters["switches/op"] =
+        benchmark::Counter(double(switches) / double(state.iterations()));
+}
 
 inline clikora::platform::TapDecision noOpCallback(clikora::platform::TapProxy,
                                                    clikora::platform::EventType,
@@ -86,10 +99,11 @@ inline void BM_Baseline_NoOpHandler(benchmark::State& state) {
 BENCHMARK(BM_Baseline_NoOpHandler);
 
 // Waking a thread that sleeps on a condition variable; only the waker's side is timed, and the
-// thread is asleep again before each wake-up.
+// thread is asleep again before each wake-up. Context switches are those of both threads.
 inline void BM_Baseline_ThreadWake(benchmark::State& state) {
     baseline::Sleeper sleeper;
     std::uint64_t woken = 0;
+    const auto switches = baseline::contextSwitches();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         sleeper.wake();
@@ -97,5 +111,6 @@ inline void BM_Baseline_ThreadWake(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         sleeper.awaitServed(++woken);
     }
+    baseline::perOperationSwitches(state, baseline::contextSwitches() - switches);
 }
 BENCHMARK(BM_Baseline_ThreadWake)->UseManualTime();

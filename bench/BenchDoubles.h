@@ -1,7 +1,7 @@
 #pragma once
 
 // Stand-ins the benchmarks share: a clock that moves only when a benchmark moves it, and a
-// console and an analytics client that discard what they get.
+// console, an analytics client and input interception that discard what they get.
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "analytics/AnalyticsClient.h"
+#include "input/InputInterception.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
 
@@ -44,6 +45,15 @@ public:
                           bool) override {}
     void captureException(const std::string&, const std::string&, AnalyticsProperties,
                           PostHogExceptionLevel, bool, bool) override {}
+};
+
+class NullInterception final : public InputInterception {
+public:
+    void start(const InputConfiguration&) override {}
+    void stop() override {}
+    void startDetection(DetectionCallback) override {}
+    void stopDetection() override {}
+    void setActivityHandler(ActivityHandler) override {}
 };
 
 }  // namespace clikora::bench

@@ -3,9 +3,13 @@
 // far enough from the last one to pass. Against it, in the same run, the no-op: the same frame
 // copied straight to the same virtual device.
 //
-// The kernel is a stand-in whose virtual device keeps only a count, so what is measured is the
-// backend's work: reading the frame, routing the event through the taps, translating it back.
-// Allocations made on the measuring thread are counted per event.
+// The kernel is a stand-in whose virtual device keeps only a count of its writes, so what is
+// measured is the backend's work: reading the frame, routing the event through the taps,
+// translating it back. Allocations made on the measuring thread are counted per event.
+//
+// Then the whole way of a frame as the program takes it: read by the backend's reader thread,
+// handed to the main run loop on a thread of its own, routed there and written out, timed from
+// the frame's arrival to its write; allocations are counted in the whole process per frame.
 #include <benchmark/benchmark.h>
 #include <linux/input-event-codes.h>
 
@@ -13,9 +17,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "AllocationCounter.h"
 #include "BenchDoubles.h"
+#include "fakes/FedEvdevKernel.h"
 #include "input/MouseInterceptor.h"
 #include "platform/ThreadRunLoop.h"
 #include "platform/linux/EvdevEventServices.h"
@@ -28,85 +34,12 @@ using bench::NullAnalytics;
 using bench::NullConsole;
 using platform::linux::RawEvent;
 
-struct Counter {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool deviceReady = false;
-    std::size_t written = 0;
-    bool woken = false;
-};
-
-class CountingDevice final : public platform::linux::UinputDevice {
-public:
-    explicit CountingDevice(Counter& counter) : counter_(counter) {}
-    bool write(std::span<const RawEvent> events) override {
-        counter_.written += events.size();
-        return true;
-    }
-
-private:
-    Counter& counter_;
-};
-
-class QuietMouse final : public platform::linux::EvdevMouseNode {
-public:
-    int pollHandle() const override { return 3; }
-    platform::linux::DeviceCapabilities capabilities() const override {
-        return {{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE}, {REL_X, REL_Y, REL_WHEEL}};
-    }
-    bool setGrabbed(bool) override { return true; }
-    platform::linux::ReadStatus next(RawEvent&) override {
-        return platform::linux::ReadStatus::empty;
-    }
-    bool isKeyDown(std::uint16_t) const override { return false; }
-};
-
-class BenchKernel final : public platform::linux::EvdevKernel {
-public:
-    explicit BenchKernel(Counter& counter) : counter_(counter) {}
-    std::vector<platform::linux::InputNodeInfo> enumerate() override {
-        platform::linux::InputNodeInfo mouse;
-        mouse.node = "/dev/input/event3";
-        mouse.name = "Bench Mouse";
-        mouse.mouse = true;
-        return {mouse};
-    }
-    std::unique_ptr<platform::linux::EvdevMouseNode> openMouse(const std::string&) override {
-        return std::make_unique<QuietMouse>();
-    }
-    std::unique_ptr<platform::linux::EvdevKeyboardNode> openKeyboard(const std::string&) override {
-        return nullptr;
-    }
-    std::unique_ptr<platform::linux::UinputDevice> createUinput(
-        const std::string&, const platform::linux::DeviceCapabilities&) override {
-        std::lock_guard guard(counter_.mutex);
-        counter_.deviceReady = true;
-        counter_.changed.notify_all();
-        return std::make_unique<CountingDevice>(counter_);
-    }
-    bool startMonitor() override { return true; }
-    std::optional<platform::linux::InputNodeChange> nextChange() override { return std::nullopt; }
-    void wait(std::span<const int>) override {
-        std::unique_lock lock(counter_.mutex);
-        counter_.changed.wait(lock, [&] { return counter_.woken; });
-        counter_.woken = false;
-    }
-    void wake() override {
-        std::lock_guard guard(counter_.mutex);
-        counter_.woken = true;
-        counter_.changed.notify_all();
-    }
-
-private:
-    Counter& counter_;
-};
-
 struct Rig {
     HandClock clock;
-    Counter counter;
+    testing::FedEvdevKernel::Feed feed;
     platform::ThreadRunLoop mainLoop{clock};
     platform::linux::EvdevEventServices services{mainLoop, clock,
-                                                 std::make_unique<BenchKernel>(counter)};
+                                                 std::make_unique<testing::FedEvdevKernel>(feed)};
     SmoothScrollEngine engine{services, clock};
     NullAnalytics analytics;
     NullConsole console;
@@ -114,8 +47,7 @@ struct Rig {
 
     Rig() {
         interceptor.start({.buttons = {TargetButton{1, 0, 200}}});
-        std::unique_lock lock(counter.mutex);
-        counter.changed.wait(lock, [&] { return counter.deviceReady; });
+        feed.awaitGrab();
     }
     ~Rig() { interceptor.stop(); }
 };
@@ -134,8 +66,7 @@ void BM_EvdevFrameThroughDebouncePass(benchmark::State& state) {
         rig.services.routeFrameOnMainLoop(down ? kPress : kRelease);
     }
     perOperation(state, tAllocations - allocations);
-    std::lock_guard guard(rig.counter.mutex);
-    if (rig.counter.written != std::size_t(state.iterations()) * 2) {
+    if (rig.feed.writeCount() != std::size_t(state.iterations())) {
         state.SkipWithError("not every event went out");
     }
 }
@@ -143,8 +74,8 @@ BENCHMARK(BM_EvdevFrameThroughDebouncePass);
 
 // The same frames written to the same device as they came.
 void BM_NoOpFrameCopy(benchmark::State& state) {
-    Counter counter;
-    CountingDevice device(counter);
+    testing::FedEvdevKernel::Feed feed;
+    testing::FedEvdevKernel::Device device(feed);
     bool down = false;
     const auto allocations = tAllocations;
     for (auto _ : state) {
@@ -155,5 +86,68 @@ void BM_NoOpFrameCopy(benchmark::State& state) {
     perOperation(state, tAllocations - allocations);
 }
 BENCHMARK(BM_NoOpFrameCopy);
+
+// The program's parts on a main run loop of their own thread, fed by the reader thread.
+class MainLoopThread {
+public:
+    explicit MainLoopThread(testing::FedEvdevKernel::Feed& feed) : feed_(feed) {
+        thread_ = std::thread([this] { run(); });
+        feed_.awaitGrab();
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return loop_ != nullptr; });
+    }
+    ~MainLoopThread() {
+        loop_->stop();
+        thread_.join();
+    }
+
+    HandClock clock;
+
+private:
+    void run() {
+        platform::ThreadRunLoop mainLoop{clock};
+        {
+            platform::linux::EvdevEventServices services{
+                mainLoop, clock, std::make_unique<testing::FedEvdevKernel>(feed_)};
+            SmoothScrollEngine engine{services, clock};
+            NullAnalytics analytics;
+            NullConsole console;
+            MouseInterceptor interceptor{services, mainLoop, engine, analytics, clock, console};
+            interceptor.start({.buttons = {TargetButton{1, 0, 200}}});
+            {
+                std::lock_guard guard(mutex_);
+                loop_ = &mainLoop;
+            }
+            ready_.notify_all();
+            mainLoop.run();
+            interceptor.stop();
+        }
+        mainLoop.runPending();
+    }
+
+    testing::FedEvdevKernel::Feed& feed_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    platform::ThreadRunLoop* loop_ = nullptr;
+    std::thread thread_;
+};
+
+// A debounced button pressed and released a second apart, each frame from the kernel's read to
+// the virtual device's write.
+void BM_EvdevFrameFromReaderThread(benchmark::State& state) {
+    testing::FedEvdevKernel::Feed feed;
+    MainLoopThread program(feed);
+    bool down = false;
+    std::size_t written = feed.writeCount();
+    const auto allocations = gAllocations.load();
+    for (auto _ : state) {
+        down = !down;
+        if (down) program.clock.wall += 1.0;
+        feed.feed(down ? kPress : kRelease);
+        feed.awaitWrites(++written);
+    }
+    perOperation(state, gAllocations.load() - allocations);
+}
+BENCHMARK(BM_EvdevFrameFromReaderThread)->UseRealTime();
 
 }  // namespace

@@ -33,12 +33,13 @@ std::vector<MouseActivityButton> selectedButtons(const std::vector<TargetButton>
     return result;
 }
 
-std::vector<MouseActivityLogEntry> selectedLogs(const MouseActivityStats& stats,
-                                                const std::vector<MouseActivityButton>& buttons) {
-    std::vector<MouseActivityLogEntry> result;
+std::vector<const MouseActivityLogEntry*> selectedLogs(
+    const MouseActivityStats& stats, const std::vector<MouseActivityButton>& buttons) {
+    std::vector<const MouseActivityLogEntry*> result;
     for (const auto& entry : stats.logs) {
+        if (result.size() == MouseActivityStats::maxLogEntries) break;
         if (std::find(buttons.begin(), buttons.end(), entry.button) != buttons.end()) {
-            result.push_back(entry);
+            result.push_back(&entry);
         }
     }
     return result;

@@ -23,9 +23,10 @@ namespace activity {
 // button. The debounce switch is not consulted: recorded buttons count whether it is on or off.
 std::vector<MouseActivityButton> selectedButtons(const std::vector<TargetButton>& targetedButtons);
 
-// The log entries of those classes, newest first as stored.
-std::vector<MouseActivityLogEntry> selectedLogs(const MouseActivityStats& stats,
-                                                const std::vector<MouseActivityButton>& buttons);
+// The log entries of those classes, newest first as stored, at most as many as the log keeps
+// (a stored log may hold more); they point into `stats`.
+std::vector<const MouseActivityLogEntry*> selectedLogs(
+    const MouseActivityStats& stats, const std::vector<MouseActivityButton>& buttons);
 
 struct ButtonRow {
     std::string_view title;

@@ -15,17 +15,22 @@ void QueuedRunLoop::leaveClock() {
     attached_ = false;
     retire();
     clock_.detach(this);
+    while (posting_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
 }
 
 void QueuedRunLoop::post(std::function<void()> work) {
-    // Nothing of the loop is touched once the lock is released: the owner may run the work,
-    // and destroy the loop, at once. The clock outlives it.
+    // The owner may run the work, and start destroying the loop, as soon as the lock is
+    // released; its destruction waits for `posting_` to fall back. The clock outlives it.
     Clock& clock = clock_;
+    posting_.fetch_add(1, std::memory_order_relaxed);
+    void* wake;
     {
         std::lock_guard guard(mutex_);
         work_.push(std::move(work));
-        wakeLocked();
+        wake = prepareWakeLocked();
     }
+    if (wake) wakeOwner(wake);
+    posting_.fetch_sub(1, std::memory_order_release);
     clock.participantChanged();
 }
 

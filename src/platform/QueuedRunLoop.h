@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -30,9 +31,14 @@ public:
     bool drain() final { return runPending(); }
 
 protected:
-    // Called with `mutex_` held, right after work was queued.
-    virtual void wakeLocked() = 0;
-    // Derived destructors call this first: nothing is posted to them afterwards.
+    // Called with `mutex_` held, right after work was queued: null when the owner needs no
+    // waking, else what wakeOwner() wakes it with (made under the lock, so that the owner sees it
+    // made before it takes the lock).
+    virtual void* prepareWakeLocked() = 0;
+    // Wakes the owner, after the lock is released: woken, it does not run into the lock.
+    virtual void wakeOwner(void* wake) = 0;
+    // Derived destructors call this first: nothing is posted to them afterwards, and no post is
+    // still on its way out when it returns.
     void leaveClock();
 
     mutable std::mutex mutex_;
@@ -42,6 +48,9 @@ private:
     Clock& clock_;
     std::thread::id owner_;
     bool attached_ = true;
+    // Posts between queueing their work and waking the owner: the owner may see the work and
+    // start destroying the loop before the wake-up is made.
+    std::atomic<int> posting_{0};
 };
 
 }  // namespace clikora::platform

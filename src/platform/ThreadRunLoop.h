@@ -22,7 +22,8 @@ public:
     bool runUntil(const std::function<bool()>& predicate, double timeout = 5.0);
 
 private:
-    void wakeLocked() override { wake_.notify_all(); }
+    void* prepareWakeLocked() override { return &wake_; }
+    void wakeOwner(void*) override { wake_.notify_one(); }
 
     std::condition_variable wake_;
     bool stopRequested_ = false;

@@ -1,5 +1,6 @@
 #include "settings/MouseActivityStats.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace clikora {
@@ -79,10 +80,43 @@ MouseActivityStats MouseActivityStats::fromJson(const json::Json& value) {
     stats.rightClicks = decodeInt64(member(value, "rightClicks"));
     stats.middleClicks = decodeInt64(member(value, "middleClicks"));
     stats.sideClicks = decodeInt64(member(value, "sideClicks"));
-    stats.logs = decodeArray<MouseActivityLogEntry>(member(value, "logs"));
+    const Json& logs = member(value, "logs");
+    if (!logs.is_array()) throw DecodeError("expected an array");
+    // Newest first: entries past the log's length are what the next click would drop.
+    const std::size_t kept = std::min(logs.size(), maxLogEntries);
+    stats.logs.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) {
+        stats.logs.push_back(MouseActivityLogEntry::fromJson(logs[i]));
+    }
     if (auto* updated = optionalMember(value, "lastUpdated"))
         stats.lastUpdated = decodeDate(*updated);
     return stats;
+}
+
+std::optional<MouseActivityStats> MouseActivityStats::decode(std::string_view text) {
+    using Event = json::Json::parse_event_t;
+    // Depths: 0 the statistics object, 1 its members, 2 the elements of "logs".
+    bool inLogs = false;
+    std::size_t elements = 0;
+    const json::Json::parser_callback_t keepWhatIsRead = [&](int depth, Event event,
+                                                             json::Json& parsed) {
+        if (depth == 1 && event == Event::key) {
+            inLogs = parsed == "logs";
+            elements = 0;
+        } else if (depth == 2 && inLogs &&
+                   (event == Event::object_start || event == Event::array_start ||
+                    event == Event::value)) {
+            return ++elements <= maxLogEntries;
+        }
+        return true;
+    };
+    const json::Json parsed = json::Json::parse(text, keepWhatIsRead, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    try {
+        return fromJson(parsed);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace clikora

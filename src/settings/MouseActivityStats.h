@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "settings/MouseActivityButton.h"
@@ -47,9 +48,13 @@ struct MouseActivityStats {
 
     bool operator==(const MouseActivityStats&) const = default;
 
-    // A stored value is taken as written: decoding neither trims the log nor checks the sums.
+    // Decoding keeps the newest 60 log entries, as recording does, and reads no further: what
+    // lies beyond them is neither built nor checked. The counters are taken as written.
     json::Json toJson() const;
     static MouseActivityStats fromJson(const json::Json& value);
+    // The stored JSON text; entries past the 60th are read past without being built. None when
+    // it does not decode.
+    static std::optional<MouseActivityStats> decode(std::string_view text);
 };
 
 }  // namespace clikora

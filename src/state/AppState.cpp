@@ -59,7 +59,7 @@ struct AppState::Startup {
         }
         s.isActivated = d.defaults.boolValue(kIsActivatedKey);
         if (auto data = d.defaults.data(kMouseActivityStatsKey)) {
-            if (auto stats = json::decode<MouseActivityStats>(textOf(*data))) s.stats = *stats;
+            if (auto stats = MouseActivityStats::decode(textOf(*data))) s.stats = std::move(*stats);
         }
         return s;
     }
@@ -169,6 +169,9 @@ AppState::AppState(const AppStateDependencies& d, Startup s)
                    applyAppTheme();
                }),
       lifetime_(std::make_shared<Lifetime>(Lifetime{this})) {
+    profileListWrites_ = mouseProfiles.subscribe([this](const auto&) {
+        if (!editingOneProfile_) encodedProfiles_.invalidate();
+    });
     // Reports arrive on the thread of the taps; they are recorded in a later turn of the main
     // loop, never inside the tap callback.
     activityInbox_ = MouseActivityInbox::make(
@@ -263,17 +266,17 @@ const MouseProfile* AppState::activeProfile() const {
     return it == profiles.end() ? nullptr : &*it;
 }
 
+// Edits the one profile where it is kept and encodes it alone: with many profiles, a change of a
+// setting costs what it costs with one.
 template <class Edit>
 void AppState::editActiveProfile(Edit&& edit) {
-    if (!activeProfile()) return;
-    mouseProfiles.modify([&](std::vector<MouseProfile>& profiles) {
-        for (auto& profile : profiles) {
-            if (profile.id == activeMouseProfileID.get()) {
-                edit(profile);
-                break;
-            }
-        }
-    });
+    const MouseProfile* active = activeProfile();
+    if (!active) return;
+    const auto index = static_cast<std::size_t>(active - mouseProfiles.get().data());
+    editingOneProfile_ = true;
+    mouseProfiles.editInPlace([&](std::vector<MouseProfile>& profiles) { edit(profiles[index]); });
+    editingOneProfile_ = false;
+    if (encodedProfiles_.isValid()) encodedProfiles_.replace(index, mouseProfiles.get()[index]);
     saveMouseProfiles();
 }
 
@@ -423,10 +426,10 @@ void AppState::applyMouseProfileSettings(const MouseProfileSettings& given) {
     updateMouseInterceptor();
 }
 
+// The bytes are joined when the settings need them, once for a burst of changes.
 void AppState::saveMouseProfiles() {
-    if (auto text = json::encodeList(mouseProfiles.get())) {
-        defaults_.set(Config::mouseProfilesKey, bytesOf(*text));
-    }
+    if (!encodedProfiles_.isValid()) encodedProfiles_.reset(mouseProfiles.get());
+    defaults_.setProduced(Config::mouseProfilesKey, encodedProfiles_.producer());
 }
 
 void AppState::saveActiveMouseProfileID() {

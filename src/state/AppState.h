@@ -21,6 +21,7 @@
 #include "settings/MouseActivityStats.h"
 #include "settings/MouseProfile.h"
 #include "state/ApplicationAppearance.h"
+#include "state/EncodedProfileList.h"
 #include "state/MouseActivityInbox.h"
 #include "state/Observable.h"
 
@@ -171,6 +172,11 @@ private:
 
     bool isApplyingMouseProfile_ = false;
     bool hasTrackedFixEnabled_ = false;
+    // The profiles' stored form, kept in step with the edits of one profile that the store
+    // makes; any other write of the list makes it encode the whole list at the next save.
+    EncodedProfileList encodedProfiles_;
+    bool editingOneProfile_ = false;
+    Subscription profileListWrites_;
     std::shared_ptr<Lifetime> lifetime_;
     std::shared_ptr<MouseActivityInbox> activityInbox_;
     platform::WorkItem deferredReapplication_;

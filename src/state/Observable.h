@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -124,6 +125,17 @@ public:
         T copy = value_;
         std::forward<Edit>(edit)(copy);
         set(std::move(copy));
+    }
+
+    // An edit of a large value where it is kept, for a property without a change rule (which
+    // would want the old value): the will-change signal, the edit, then the publisher with the
+    // edited value, which is stored by then. A list of many profiles is not copied to change one.
+    template <class Edit>
+    void editInPlace(Edit&& edit) {
+        assert(!rule_);
+        store_.objectWillChange.send();
+        std::forward<Edit>(edit)(value_);
+        publisher_.send(value_);
     }
 
     // Hears the current value once, at once, then the new value at every write, before it is

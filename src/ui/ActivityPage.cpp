@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/ActivityPageContent.h"
 #include "state/AppState.h"
@@ -51,6 +52,10 @@ QFrame* metricCard(const QString& title, const QString& value, std::string_view 
     return tile;
 }
 
+void setTextIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
 }  // namespace
 
 QString formattedCount(std::int64_t value, const QLocale& locale) {
@@ -67,34 +72,70 @@ ActivityPage::ActivityPage(AppState& store, QWidget* parent)
     header->addAction(reset_);
     column()->addWidget(header);
 
-    // Both arrive before the store keeps them; the page builds from its own copies.
+    // Both arrive before the store keeps them, so the one that changed is taken as given and
+    // the other read from the store. A hidden page only notes that it is behind: a click must
+    // not cost a page nobody sees.
     subscriptions_.push_back(store_.mouseActivityStats.subscribe([this](const auto& stats) {
-        stats_ = stats;
-        rebuild();
+        if (!isVisible()) {
+            stale_ = true;
+            return;
+        }
+        refresh(stats, store_.targetedButtons.get());
     }));
     subscriptions_.push_back(store_.targetedButtons.subscribe([this](const auto& buttons) {
-        buttons_ = buttons;
-        rebuild();
+        if (!isVisible()) {
+            stale_ = true;
+            return;
+        }
+        refresh(store_.mouseActivityStats.get(), buttons);
     }));
 }
 
-void ActivityPage::rebuild() {
-    reset_->setEnabled(!stats_.isEmpty());
+void ActivityPage::showEvent(QShowEvent* event) {
+    SettingsPage::showEvent(event);
+    if (stale_) refresh(store_.mouseActivityStats.get(), store_.targetedButtons.get());
+}
+
+void ActivityPage::refresh(const MouseActivityStats& stats,
+                           const std::vector<TargetButton>& targets) {
+    stale_ = false;
+    reset_->setEnabled(!stats.isEmpty());
+    if (stats.isEmpty()) {
+        if (shape_ != Shape::empty) replaceContent(Shape::empty);
+        return;
+    }
+    auto buttons = activity::selectedButtons(targets);
+    if (shape_ != Shape::statistics || buttons != shownButtons_) {
+        shownButtons_ = std::move(buttons);
+        replaceContent(Shape::statistics);
+    }
+    updateCounts(stats);
+    updateLog(stats);
+}
+
+// The cards are made again only when what they hold changes its kind: empty statistics, or
+// another set of button classes.
+void ActivityPage::replaceContent(Shape shape) {
     if (content_) {
         column()->removeWidget(content_);
         delete content_;
     }
+    buttonCounts_.clear();
+    logRows_.clear();
+    totalClicks_ = preventedClicks_ = nullptr;
+    logList_ = nullptr;
+    logLayout_ = nullptr;
+    shape_ = shape;
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("activityContent"));
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(20);
-    if (stats_.isEmpty()) {
+    if (shape == Shape::empty) {
         stack->addWidget(emptyCard());
     } else {
-        const auto buttons = activity::selectedButtons(buttons_);
-        stack->addWidget(statisticsCard(buttons));
-        stack->addWidget(logCard(buttons));
+        stack->addWidget(statisticsCard(shownButtons_));
+        stack->addWidget(logCard());
     }
     column()->addWidget(content_);
     content_->show();  // at once, not on the layout's next turn
@@ -132,14 +173,18 @@ QWidget* ActivityPage::statisticsCard(const std::vector<MouseActivityButton>& bu
     stack->setSpacing(16);
     stack->addWidget(plainLabel(QStringLiteral("Click debounce"), headlineFont(), card));
 
+    // The counters are filled in by updateCounts().
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(12);
-    tiles->addWidget(metricCard(QStringLiteral("Total clicks"),
-                                formattedCount(stats_.protectedClicks), "cursorarrow.click",
-                                tintColor(PageTint::accent, this), "totalClicks", card));
-    tiles->addWidget(metricCard(QStringLiteral("Prevented double clicks"),
-                                formattedCount(stats_.preventedDoubleClicks), "shield.fill",
-                                tintColor(PageTint::orange, this), "preventedClicks", card));
+    QFrame* total = metricCard(QStringLiteral("Total clicks"), QString(), "cursorarrow.click",
+                               tintColor(PageTint::accent, this), "totalClicks", card);
+    QFrame* prevented =
+        metricCard(QStringLiteral("Prevented double clicks"), QString(), "shield.fill",
+                   tintColor(PageTint::orange, this), "preventedClicks", card);
+    totalClicks_ = total->findChild<QLabel*>(QStringLiteral("value"));
+    preventedClicks_ = prevented->findChild<QLabel*>(QStringLiteral("value"));
+    tiles->addWidget(total);
+    tiles->addWidget(prevented);
     stack->addLayout(tiles);
     stack->addWidget(divider(card));
 
@@ -153,7 +198,7 @@ QWidget* ActivityPage::statisticsCard(const std::vector<MouseActivityButton>& bu
         auto* rows = new QVBoxLayout;
         rows->setSpacing(10);
         for (MouseActivityButton button : buttons) {
-            const auto row = activity::buttonRow(button, stats_);
+            const auto row = activity::buttonRow(button, MouseActivityStats{});
             auto* line = new QWidget(card);
             line->setObjectName(QStringLiteral("buttonRow_") + toQString(rawValue(button)));
             auto* layout = new QHBoxLayout(line);
@@ -169,10 +214,11 @@ QWidget* ActivityPage::statisticsCard(const std::vector<MouseActivityButton>& bu
             layout->addStretch(1);
             QFont countFont = monospaced(subheadlineFont());
             countFont.setWeight(QFont::DemiBold);
-            auto* count = plainLabel(formattedCount(row.count), countFont, line);
+            auto* count = plainLabel(QString(), countFont, line);
             count->setObjectName(QStringLiteral("count"));
             layout->addWidget(count);
             rows->addWidget(line);
+            buttonCounts_.push_back({button, count});
         }
         stack->addLayout(rows);
     }
@@ -180,76 +226,138 @@ QWidget* ActivityPage::statisticsCard(const std::vector<MouseActivityButton>& bu
     return card;
 }
 
-QWidget* ActivityPage::logCard(const std::vector<MouseActivityButton>& buttons) {
+QWidget* ActivityPage::logCard() {
     auto* card = new SettingsCard(content_);
     card->setObjectName(QStringLiteral("logCard"));
     auto* stack = new QVBoxLayout;
     stack->setSpacing(12);
     stack->addWidget(plainLabel(QStringLiteral("Recent Logs"), headlineFont(), card));
 
+    // The rows are placed by updateLog().
     auto* list = new QFrame(card);
     list->setObjectName(QStringLiteral("logList"));
     list->setFrameShape(QFrame::StyledPanel);
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    const auto logs = activity::selectedLogs(stats_, buttons);
-    for (const auto& entry : logs) {
-        auto* row = new QWidget(list);
-        row->setObjectName(QStringLiteral("logRow"));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(12, 10, 12, 10);
-        layout->setSpacing(12);
-        auto* symbol = tintedSymbolLabel(iconName(entry.kind), 14,
-                                         tintColor(activity::logTint(entry.kind), this), row);
-        symbol->setObjectName(QStringLiteral("kindSymbol"));
-        symbol->setFixedWidth(22);
-        layout->addWidget(symbol);
-
-        auto* left = new QVBoxLayout;
-        left->setSpacing(3);
-        auto* titles = new QHBoxLayout;
-        titles->setSpacing(6);
-        auto* kind = plainLabel(toQString(title(entry.kind)), systemFont(13, QFont::DemiBold), row);
-        kind->setObjectName(QStringLiteral("kind"));
-        titles->addWidget(kind);
-        auto* buttonTitle = plainLabel(toQString(title(entry.button)), captionFont(), row);
-        buttonTitle->setObjectName(QStringLiteral("button"));
-        setSecondaryForeground(buttonTitle);
-        titles->addWidget(buttonTitle);
-        titles->addStretch(1);
-        left->addLayout(titles);
-        auto* time = plainLabel(toQString(activity::logTimeText(entry.date)),
-                                monospaced(captionFont()), row);
-        time->setObjectName(QStringLiteral("time"));
-        setSecondaryForeground(time);
-        left->addWidget(time);
-        layout->addLayout(left);
-        layout->addStretch(1);
-
-        auto* right = new QVBoxLayout;
-        right->setSpacing(3);
-        QFont gapFont = monospaced(subheadlineFont());
-        gapFont.setWeight(QFont::DemiBold);
-        auto* gap = plainLabel(toQString(activity::gapText(entry.gapMs)), gapFont, row);
-        gap->setObjectName(QStringLiteral("gap"));
-        right->addWidget(gap, 0, Qt::AlignRight);
-        auto* delay =
-            plainLabel(toQString(activity::debounceText(entry.debounceTimeMs)), captionFont(), row);
-        delay->setObjectName(QStringLiteral("delay"));
-        setSecondaryForeground(delay);
-        right->addWidget(delay, 0, Qt::AlignRight);
-        layout->addLayout(right);
-        rows->addWidget(row);
-        if (entry.id != logs.back().id) {
-            auto* line = divider(list);
-            line->setObjectName(QStringLiteral("logDivider"));
-            rows->addWidget(line);
-        }
-    }
+    logLayout_ = new QVBoxLayout(list);
+    logLayout_->setContentsMargins(0, 0, 0, 0);
+    logLayout_->setSpacing(0);
+    logList_ = list;
     stack->addWidget(list);
     card->contentLayout()->addLayout(stack);
     return card;
+}
+
+QWidget* ActivityPage::logRow(const MouseActivityLogEntry& entry) {
+    auto* row = new QWidget(logList_);
+    row->setObjectName(QStringLiteral("logRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(12);
+    auto* symbol = tintedSymbolLabel(iconName(entry.kind), 14,
+                                     tintColor(activity::logTint(entry.kind), this), row);
+    symbol->setObjectName(QStringLiteral("kindSymbol"));
+    symbol->setFixedWidth(22);
+    layout->addWidget(symbol);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(3);
+    auto* titles = new QHBoxLayout;
+    titles->setSpacing(6);
+    auto* kind = plainLabel(toQString(title(entry.kind)), systemFont(13, QFont::DemiBold), row);
+    kind->setObjectName(QStringLiteral("kind"));
+    titles->addWidget(kind);
+    auto* buttonTitle = plainLabel(toQString(title(entry.button)), captionFont(), row);
+    buttonTitle->setObjectName(QStringLiteral("button"));
+    setSecondaryForeground(buttonTitle);
+    titles->addWidget(buttonTitle);
+    titles->addStretch(1);
+    left->addLayout(titles);
+    auto* time =
+        plainLabel(toQString(activity::logTimeText(entry.date)), monospaced(captionFont()), row);
+    time->setObjectName(QStringLiteral("time"));
+    setSecondaryForeground(time);
+    left->addWidget(time);
+    layout->addLayout(left);
+    layout->addStretch(1);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(3);
+    QFont gapFont = monospaced(subheadlineFont());
+    gapFont.setWeight(QFont::DemiBold);
+    auto* gap = plainLabel(toQString(activity::gapText(entry.gapMs)), gapFont, row);
+    gap->setObjectName(QStringLiteral("gap"));
+    right->addWidget(gap, 0, Qt::AlignRight);
+    auto* delay =
+        plainLabel(toQString(activity::debounceText(entry.debounceTimeMs)), captionFont(), row);
+    delay->setObjectName(QStringLiteral("delay"));
+    setSecondaryForeground(delay);
+    right->addWidget(delay, 0, Qt::AlignRight);
+    layout->addLayout(right);
+    return row;
+}
+
+void ActivityPage::updateCounts(const MouseActivityStats& stats) {
+    setTextIfChanged(totalClicks_, formattedCount(stats.protectedClicks));
+    setTextIfChanged(preventedClicks_, formattedCount(stats.preventedDoubleClicks));
+    for (const ButtonCount& shown : buttonCounts_) {
+        setTextIfChanged(shown.count,
+                         formattedCount(activity::buttonRow(shown.button, stats).count));
+    }
+}
+
+// Rows are kept by entry: an entry still listed keeps its row, a new one gets a row of its own,
+// and the rows of entries no longer listed go. A click therefore makes one row and drops one.
+void ActivityPage::updateLog(const MouseActivityStats& stats) {
+    const auto wanted = activity::selectedLogs(stats, shownButtons_);
+    std::vector<LogRow> rows;
+    rows.reserve(wanted.size());
+    std::vector<bool> kept(logRows_.size(), false);
+    std::size_t from = 0;  // the log keeps its order, so the next match is usually here
+    for (const MouseActivityLogEntry* entry : wanted) {
+        std::size_t found = logRows_.size();
+        for (std::size_t n = 0; n < logRows_.size(); ++n) {
+            const std::size_t i = (from + n) % logRows_.size();
+            if (!kept[i] && logRows_[i].entry == *entry) {
+                found = i;
+                break;
+            }
+        }
+        if (found < logRows_.size()) {
+            kept[found] = true;
+            rows.push_back(std::move(logRows_[found]));
+            from = found + 1;
+        } else {
+            rows.push_back({*entry, logRow(*entry), nullptr});
+        }
+    }
+    for (std::size_t i = 0; i < logRows_.size(); ++i) {
+        if (kept[i]) continue;
+        delete logRows_[i].row;
+        delete logRows_[i].divider;
+    }
+    // A divider after every row but the last, and everything in list order.
+    int index = 0;
+    const auto place = [&](QWidget* widget) {
+        if (logLayout_->indexOf(widget) != index) {
+            logLayout_->removeWidget(widget);
+            logLayout_->insertWidget(index, widget);
+        }
+        widget->show();
+        ++index;
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        LogRow& row = rows[i];
+        const bool wantsDivider = i + 1 < rows.size();
+        if (wantsDivider && !row.divider) {
+            row.divider = divider(logList_);
+            row.divider->setObjectName(QStringLiteral("logDivider"));
+        } else if (!wantsDivider && row.divider) {
+            delete row.divider;
+            row.divider = nullptr;
+        }
+        place(row.row);
+        if (row.divider) place(row.divider);
+    }
+    logRows_ = std::move(rows);
 }
 
 }  // namespace clikora::ui

@@ -6,12 +6,51 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QTimer>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <new>
 
 namespace clikora::ui {
 
 namespace {
+
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-}
+
+// Storage for wake-up events that lives as long as the process: a loop has one wake-up queued at
+// a time, and a second may be on its way while Qt still holds the last one it handled.
+struct WakeSlot {
+    alignas(std::max_align_t) unsigned char storage[64];
+    std::atomic<bool> used{false};
+};
+std::array<WakeSlot, 8> wakeSlots;
+
+// Qt takes posted events from the heap and deletes them; these come from the slots above, so
+// that handing work to the loop allocates nothing (beyond the slots, from the heap).
+class WakeEvent final : public QEvent {
+public:
+    WakeEvent() : QEvent(kWakeEvent) {}
+
+    static void* operator new(std::size_t size) {
+        if (size <= sizeof(WakeSlot::storage)) {
+            for (WakeSlot& slot : wakeSlots) {
+                if (!slot.used.exchange(true, std::memory_order_acquire)) return slot.storage;
+            }
+        }
+        return ::operator new(size);
+    }
+    static void operator delete(void* event) noexcept {
+        for (WakeSlot& slot : wakeSlots) {
+            if (event == slot.storage) {
+                slot.used.store(false, std::memory_order_release);
+                return;
+            }
+        }
+        ::operator delete(event);
+    }
+};
+
+}  // namespace
 
 class QtRunLoop::Receiver final : public QObject {
 public:
@@ -21,9 +60,9 @@ protected:
     bool event(QEvent* event) override {
         bool wake = false;
         {
-            // The wake-up was made and posted under this lock on another thread; Qt's own queue
-            // hands it over through locks the thread sanitizer cannot see, so the lock is taken
-            // before the event is read.
+            // The wake-up was made under this lock on another thread; Qt's own queue hands it
+            // over through locks the thread sanitizer cannot see, so the lock is taken before
+            // the event is read.
             std::lock_guard guard(loop_.mutex_);
             wake = event->type() == kWakeEvent;
             if (wake) loop_.wakePending_ = false;
@@ -52,12 +91,15 @@ QtRunLoop::~QtRunLoop() {
     delete receiver;
 }
 
-void QtRunLoop::wakeLocked() {
-    // Posted under the lock so that the receiver cannot be deleted in between.
-    if (!wakePending_ && receiver_) {
-        wakePending_ = true;
-        QCoreApplication::postEvent(receiver_, new QEvent(kWakeEvent));
-    }
+void* QtRunLoop::prepareWakeLocked() {
+    if (wakePending_ || !receiver_) return nullptr;
+    wakePending_ = true;
+    return new WakeEvent;
+}
+
+void QtRunLoop::wakeOwner(void* wake) {
+    // The receiver goes only once the loop's destruction has waited for the posts under way.
+    QCoreApplication::postEvent(receiver_, static_cast<WakeEvent*>(wake));
 }
 
 int QtRunLoop::run() {

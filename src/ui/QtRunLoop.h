@@ -26,7 +26,8 @@ private:
     class Receiver;
     friend class Receiver;
 
-    void wakeLocked() override;
+    void* prepareWakeLocked() override;
+    void wakeOwner(void* wake) override;
 
     // One wake-up event is in Qt's queue; posts until it is handled need no other.
     bool wakePending_ = false;

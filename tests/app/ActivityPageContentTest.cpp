@@ -48,10 +48,18 @@ TEST(ActivityPageContent, LogsOfSelectedClassesKeepTheirOrder) {
     }
     const auto logs = activity::selectedLogs(stats, {B::left, B::middle});
     ASSERT_EQ(logs.size(), 3u);
-    EXPECT_EQ(logs[0].id, stats.logs[0].id);
-    EXPECT_EQ(logs[1].id, stats.logs[3].id);
-    EXPECT_EQ(logs[2].id, stats.logs[4].id);
+    EXPECT_EQ(logs[0], &stats.logs[0]);
+    EXPECT_EQ(logs[1], &stats.logs[3]);
+    EXPECT_EQ(logs[2], &stats.logs[4]);
     EXPECT_TRUE(activity::selectedLogs(stats, {}).empty());
+}
+
+TEST(ActivityPageContent, NoMoreLogsThanTheLogKeeps) {
+    MouseActivityStats stats;
+    stats.logs.resize(MouseActivityStats::maxLogEntries + 5);
+    const auto logs = activity::selectedLogs(stats, {B::left});
+    ASSERT_EQ(logs.size(), MouseActivityStats::maxLogEntries);
+    EXPECT_EQ(logs.front(), &stats.logs.front());
 }
 
 TEST(ActivityPageContent, ButtonRowsTakeTheirClassCounter) {

@@ -147,23 +147,47 @@ TEST(MouseActivityStats, StoredValueDecodesAsWritten) {
     EXPECT_FALSE(stats->logs[1].gapMs);
 }
 
-TEST(MouseActivityStats, DecodingNeitherTrimsNorChecks) {
+TEST(MouseActivityStats, DecodingKeepsTheNewestSixtyEntriesAndTakesCountersAsWritten) {
     Json stored = Json::parse(*json::encode(sample()));
     Json logs = Json::array();
-    for (int i = 0; i < 75; ++i) logs.push_back(stored["logs"][0]);
+    for (int i = 0; i < 75; ++i) {
+        Json entry = stored["logs"][0];
+        entry["gapMs"] = i;
+        logs.push_back(entry);
+    }
     stored["logs"] = logs;
     stored["leftClicks"] = 999;  // sums that disagree
     stored["lastUpdated"] = nullptr;
     stored["notes"] = "ignored";
-    auto decoded = json::decode<MouseActivityStats>(stored.dump());
+    for (const auto& decoded : {json::decode<MouseActivityStats>(stored.dump()),
+                                MouseActivityStats::decode(stored.dump())}) {
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded->logs.size(), 60u);
+        EXPECT_EQ(decoded->logs.front().gapMs, std::optional<std::int64_t>(0));
+        EXPECT_EQ(decoded->logs.back().gapMs, std::optional<std::int64_t>(59));
+        EXPECT_EQ(decoded->leftClicks, 999);
+        EXPECT_FALSE(decoded->lastUpdated);
+    }
+}
+
+TEST(MouseActivityStats, EntriesPastTheSixtiethAreNotRead) {
+    const MouseActivityStats original = sample();
+    Json stored = Json::parse(*json::encode(original));
+    Json logs = Json::array();
+    for (int i = 0; i < 60; ++i) logs.push_back(stored["logs"][0]);
+    // Past the kept entries: anything at all, nested or not, as long as it is JSON.
+    logs.push_back("entry");
+    logs.push_back(Json::parse(R"({"button": "wheel", "logs": [1, {"x": [2]}]})"));
+    logs.push_back(Json::array({Json::object()}));
+    stored["logs"] = logs;
+    stored["after"] = Json::parse(R"({"logs": [{"button": "wheel"}]})");
+    const auto decoded = MouseActivityStats::decode(stored.dump());
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->logs.size(), 75u);
-    EXPECT_EQ(decoded->leftClicks, 999);
-    EXPECT_FALSE(decoded->lastUpdated);
-    // The next report trims the log to 60.
-    decoded->record(Event::protectedClick(B::left, 1, 200), Date{2});
     EXPECT_EQ(decoded->logs.size(), 60u);
-    EXPECT_EQ(decoded->leftClicks, 1000);
+    EXPECT_EQ(decoded->logs.back(), original.logs[0]);
+    // Text that is no JSON fails, wherever it is.
+    EXPECT_FALSE(MouseActivityStats::decode(stored.dump() + "]"));
+    EXPECT_FALSE(MouseActivityStats::decode(""));
 }
 
 TEST(MouseActivityStats, AnyBadPartFailsTheWholeValue) {
@@ -201,6 +225,8 @@ TEST(MouseActivityStats, AnyBadPartFailsTheWholeValue) {
         Json changed = good;
         change.apply(changed);
         EXPECT_FALSE(json::decode<MouseActivityStats>(changed.dump()))
+            << change.what << ": " << changed.dump();
+        EXPECT_FALSE(MouseActivityStats::decode(changed.dump()))
             << change.what << ": " << changed.dump();
     }
 }

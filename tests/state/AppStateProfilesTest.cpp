@@ -1,5 +1,8 @@
 #include "state/AppStateTestSupport.h"
 
+#include <limits>
+#include <string>
+
 namespace clikora::testing {
 namespace {
 
@@ -34,6 +37,46 @@ TEST_F(ProfilesTest, AddingWantsTheNextNumberAndMakesItUnique) {
     EXPECT_EQ(created.settings, MouseProfileSettings::defaults());
     EXPECT_EQ(storedProfiles(), other->mouseProfiles.get());
     EXPECT_EQ(defaults.string(Config::activeMouseProfileIDKey), created.id.uuidString());
+}
+
+// The stored list is kept per profile; whatever changed, its bytes are those of encoding the
+// whole list, across more profiles than one chunk of the kept form holds.
+TEST_F(ProfilesTest, TheStoredBytesAreThoseOfTheWholeListAfterEveryKindOfChange) {
+    std::vector<MouseProfile> profiles;
+    for (int i = 0; i < 40; ++i) profiles.push_back(profile("Mouse " + std::to_string(i + 1)));
+    auto store = storeWith(profiles, profiles[35].id);
+    const auto storedText = [&] {
+        return std::string(textOf(*defaults.object(Config::mouseProfilesKey)));
+    };
+    const auto expectStoredIsTheList = [&](const char* after) {
+        EXPECT_EQ(storedText(), json::encodeList(store->mouseProfiles.get()).value()) << after;
+    };
+    store->smoothScrollCustomSpeed.set(77);
+    expectStoredIsTheList("a setting");
+    store->renameActiveMouseProfile("Renamed");
+    expectStoredIsTheList("a rename");
+    store->updateActiveMouseProfileIcon("brand_razer");
+    expectStoredIsTheList("an icon");
+    store->resetActiveMouseProfileToDefaults();
+    expectStoredIsTheList("a reset");
+    store->addMouseProfile();
+    store->cmdScrollZoomEnabled.set(true);
+    expectStoredIsTheList("an added profile's setting");
+    store->selectMouseProfile(profiles[3].id);
+    store->deleteActiveMouseProfile();
+    store->smoothScrollEnabled.set(true);
+    expectStoredIsTheList("a deletion, then a setting");
+    // A write of the list that the store did not make itself.
+    store->mouseProfiles.modify([](auto& list) { list[20].name = "Elsewhere"; });
+    store->smoothScrollEnabled.set(false);
+    expectStoredIsTheList("a write elsewhere, then a setting");
+
+    // A number without a JSON form stores nothing; the list stored before stays.
+    const std::string before = storedText();
+    store->smoothScrollCustomSpeed.set(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(storedText(), before);
+    store->smoothScrollCustomSpeed.set(50);
+    expectStoredIsTheList("a finite number again");
 }
 
 TEST_F(ProfilesTest, DuplicatingCopiesTheCurrentValuesAndTheIcon) {

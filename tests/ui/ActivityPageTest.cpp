@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 
 #include "state/AppStateTestSupport.h"
@@ -36,6 +38,23 @@ protected:
     }
     QPushButton* reset() { return child<QPushButton>(page.get(), "resetActivity"); }
     QList<QWidget*> logRows() { return page->findChildren<QWidget*>("logRow"); }
+    // The log's rows as the list shows them, top to bottom.
+    QList<QWidget*> shownLogRows() {
+        QList<QWidget*> rows;
+        auto* list = child(page.get(), "logList");
+        if (!list) return rows;
+        for (int i = 0; i < list->layout()->count(); ++i) {
+            QWidget* widget = list->layout()->itemAt(i)->widget();
+            if (widget && widget->objectName() == "logRow") rows << widget;
+        }
+        return rows;
+    }
+    QString totalClicks() {
+        return child<QLabel>(child(page.get(), "totalClicks"), "value")->text();
+    }
+    void click(B button, std::int64_t gap) {
+        store->recordMouseActivity(MouseActivityEvent::protectedClick(button, gap, 200));
+    }
 
     std::unique_ptr<AppState> store;
     std::unique_ptr<ui::ActivityPage> page;
@@ -135,6 +154,71 @@ TEST_F(ActivityPageTest, ResetClearsAndPersists) {
     ASSERT_TRUE(defaults.object("mouseActivityStats"));
     EXPECT_NE(textOf(*defaults.object("mouseActivityStats")).find("\"protectedClicks\":0"),
               std::string_view::npos);
+}
+
+TEST_F(ActivityPageTest, AClickAddsOneRowOnTopAndKeepsTheOthers) {
+    store->targetedButtons.set({TargetButton{1, 0, 200}});
+    for (std::size_t i = 0; i < MouseActivityStats::maxLogEntries; ++i) click(B::left, 300);
+    const auto before = shownLogRows();
+    ASSERT_EQ(before.size(), qsizetype(MouseActivityStats::maxLogEntries));
+    QPointer<QWidget> oldest = before.back();
+
+    click(B::left, 42);
+    const auto after = shownLogRows();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(child<QLabel>(after.front(), "gap")->text(), "42 ms");
+    EXPECT_EQ(after.mid(1), before.mid(0, before.size() - 1));
+    EXPECT_TRUE(oldest.isNull());
+    EXPECT_EQ(totalClicks(), "61");
+    EXPECT_EQ(page->findChildren<QWidget*>("logDivider").size(), after.size() - 1);
+    // The list holds each row once, a divider between two rows and none after the last.
+    auto* layout = child(page.get(), "logList")->layout();
+    ASSERT_EQ(layout->count(), 2 * after.size() - 1);
+    for (int i = 0; i < layout->count(); ++i) {
+        EXPECT_EQ(layout->itemAt(i)->widget()->objectName(), i % 2 ? "logDivider" : "logRow");
+    }
+}
+
+TEST_F(ActivityPageTest, AHiddenPageCatchesUpWhenItAppears) {
+    store->targetedButtons.set({TargetButton{1, 0, 200}});
+    click(B::left, 10);
+    page->hide();
+    click(B::left, 20);
+    click(B::right, 30);
+    store->targetedButtons.set({TargetButton{1, 0, 200}, TargetButton{3, 1, 200}});
+    // Nothing was rebuilt for a page nobody sees.
+    EXPECT_EQ(shownLogRows().size(), 1);
+    EXPECT_EQ(totalClicks(), "1");
+
+    page->show();
+    EXPECT_EQ(totalClicks(), "3");
+    const auto rows = shownLogRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(child<QLabel>(rows[0], "gap")->text(), "30 ms");
+    EXPECT_EQ(child<QLabel>(rows[1], "gap")->text(), "20 ms");
+    EXPECT_EQ(child<QLabel>(rows[2], "gap")->text(), "10 ms");
+    EXPECT_NE(child(page.get(), "buttonRow_right"), nullptr);
+
+    // A reset while hidden shows the empty card on return.
+    page->hide();
+    store->resetMouseActivity();
+    page->show();
+    EXPECT_NE(child(page.get(), "emptyActivityCard"), nullptr);
+    EXPECT_FALSE(reset()->isEnabled());
+}
+
+TEST_F(ActivityPageTest, AStoredLogLongerThanTheLogKeepsShowsItsNewestEntries) {
+    MouseActivityStats stats;
+    stats.protectedClicks = 100;
+    stats.leftClicks = 100;
+    for (int i = 0; i < 100; ++i)
+        stats.logs.push_back(entry(B::left, MouseActivityKind::protectedClick, i));
+    store->targetedButtons.set({TargetButton{1, 0, 200}});
+    store->mouseActivityStats.set(stats);
+    const auto rows = shownLogRows();
+    ASSERT_EQ(rows.size(), qsizetype(MouseActivityStats::maxLogEntries));
+    EXPECT_EQ(child<QLabel>(rows.front(), "gap")->text(), "0 ms");
+    EXPECT_EQ(child<QLabel>(rows.back(), "gap")->text(), "59 ms");
 }
 
 }  // namespace

@@ -119,10 +119,17 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
     std::mutex queueMutex;
     EventRing queue;
     bool drainPosted = false;
+    // Set while a drain is posted: the posted work holds a plain pointer (a capture with a
+    // count would make every hand-off allocate), so the services' state stays until it runs.
+    std::shared_ptr<Impl> drainKeepAlive;
+    // The services are gone (main run loop).
+    bool closed = false;
 
     // Reader thread only.
     std::vector<Mouse> mice;
     bool reading = false;
+    // The virtual device exists and has every code of the mice: nothing to check at a wake-up.
+    bool virtualDeviceCurrent = false;
 
     // Main run loop only: the frame reader of routeFrameOnMainLoop.
     FrameReader directReader{true, true};
@@ -182,6 +189,7 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
     // Makes the virtual device, or makes it again when a mouse brought codes it lacks and it
     // holds no button (a new device would lose the press).
     void ensureVirtualDevice() {
+        if (virtualDeviceCurrent) return;
         DeviceCapabilities wanted = unionOfMice();
         std::lock_guard guard(outputMutex);
         if (uinput) {
@@ -191,6 +199,7 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
                 std::includes(uinputCapabilities.relativeAxes.begin(),
                               uinputCapabilities.relativeAxes.end(), wanted.relativeAxes.begin(),
                               wanted.relativeAxes.end());
+            virtualDeviceCurrent = covers;
             if (covers || writer.pressedButtons() != 0) return;
             uinput.reset();
         }
@@ -201,11 +210,13 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
             return;
         }
         uinputCapabilities = std::move(wanted);
+        virtualDeviceCurrent = true;
         writer = FrameWriter(has(uinputCapabilities.relativeAxes, REL_WHEEL_HI_RES),
                              has(uinputCapabilities.relativeAxes, REL_HWHEEL_HI_RES));
     }
 
     void removeVirtualDevice() {
+        virtualDeviceCurrent = false;
         std::lock_guard guard(outputMutex);
         if (!uinput) return;
         FrameWriter::Output out;
@@ -232,21 +243,25 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
         {
             std::lock_guard guard(queueMutex);
             for (const Event& event : events) queue.push(QueuedEvent{event, observeOnly});
-            if (!drainPosted) drainPosted = post = true;
+            if (!drainPosted) {
+                drainPosted = post = true;
+                drainKeepAlive = shared_from_this();
+            }
         }
-        if (!post) return;
-        mainLoop.post([weak = weak_from_this()] {
-            if (auto self = weak.lock()) self->drain();
-        });
+        if (post) mainLoop.post([this] { drain(); });
     }
 
     void drain() {
+        std::shared_ptr<Impl> keepAlive;
         for (;;) {
             QueuedEvent item;
             {
                 std::lock_guard guard(queueMutex);
-                if (queue.empty()) {
+                // Events that arrive once the services are gone have nowhere to go.
+                if (queue.empty() || closed) {
+                    while (!queue.empty()) queue.pop();
                     drainPosted = false;
+                    keepAlive = std::move(drainKeepAlive);
                     return;
                 }
                 item = queue.pop();
@@ -346,7 +361,10 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
             FrameReader frameReader = readerFor(capabilities);
             mice.push_back(
                 Mouse{info, std::move(node), std::move(capabilities), frameReader, false});
-            if (wantGrab) {
+            virtualDeviceCurrent = false;
+            // Before the first reading, the next apply() grabs it, after it has dropped what
+            // came before: grabbed here, its first events would be dropped as that history.
+            if (wantGrab && reading) {
                 ensureVirtualDevice();
                 tryGrab(mice.back());
             }
@@ -435,6 +453,8 @@ EvdevEventServices::~EvdevEventServices() {
     impl_->quit = true;
     impl_->kernel->wake();
     if (impl_->reader.joinable()) impl_->reader.join();
+    std::lock_guard guard(impl_->queueMutex);
+    impl_->closed = true;
 }
 
 std::unique_ptr<EventTap> EvdevEventServices::createTap(TapLocation location,

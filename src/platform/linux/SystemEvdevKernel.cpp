@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/linux/EvdevKernel.h"
 
@@ -234,8 +235,9 @@ public:
     }
 
     void wait(std::span<const int> handles) override {
-        std::vector<pollfd> fds;
-        fds.reserve(handles.size() + 2);
+        // Kept from wait to wait: once grown to the number of mice, a wake-up allocates nothing.
+        std::vector<pollfd>& fds = pollSet_;
+        fds.clear();
         for (int handle : handles) fds.push_back(pollfd{handle, POLLIN, 0});
         if (monitor_) fds.push_back(pollfd{udev_monitor_get_fd(monitor_), POLLIN, 0});
         if (wakeFd_ >= 0) fds.push_back(pollfd{wakeFd_, POLLIN, 0});
@@ -263,6 +265,8 @@ private:
     udev* udev_;
     udev_monitor* monitor_ = nullptr;
     int wakeFd_;
+    // The waiting thread's only.
+    std::vector<pollfd> pollSet_;
 };
 
 }  // namespace
