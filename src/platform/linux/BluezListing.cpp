@@ -9,12 +9,6 @@ namespace clikora::platform::linux {
 
 namespace {
 
-constexpr std::string_view kAdapter = "org.bluez.Adapter1";
-constexpr std::string_view kDevice = "org.bluez.Device1";
-constexpr std::string_view kService = "org.bluez.GattService1";
-constexpr std::string_view kCharacteristic = "org.bluez.GattCharacteristic1";
-constexpr std::string_view kBattery = "org.bluez.Battery1";
-
 bool isTrue(const BusProperties& properties, const std::string& name) {
     auto it = properties.find(name);
     if (it == properties.end()) return false;
@@ -25,8 +19,9 @@ bool isTrue(const BusProperties& properties, const std::string& name) {
 }  // namespace
 
 bool BluezListing::isRead(std::string_view interface) {
-    return interface == kAdapter || interface == kDevice || interface == kBattery ||
-           interface == kService || interface == kCharacteristic;
+    return interface == bluezInterface::adapter || interface == bluezInterface::device ||
+           interface == bluezInterface::battery || interface == bluezInterface::service ||
+           interface == bluezInterface::characteristic;
 }
 
 void BluezListing::offer(std::string path, BusInterfaces interfaces) {
@@ -36,13 +31,13 @@ void BluezListing::offer(std::string path, BusInterfaces interfaces) {
     std::size_t rank = kRanks;
     for (const auto& [name, properties] : interfaces) {
         std::size_t of = kRanks;
-        if (name == kAdapter) {
+        if (name == bluezInterface::adapter) {
             of = 0;
-        } else if (name == kDevice) {
+        } else if (name == bluezInterface::device) {
             of = isTrue(properties, "Connected") ? 1 : 3;
-        } else if (name == kService || name == kCharacteristic) {
+        } else if (name == bluezInterface::service || name == bluezInterface::characteristic) {
             of = 2;
-        } else if (name == kBattery) {
+        } else if (name == bluezInterface::battery) {
             of = 3;
         }
         rank = std::min(rank, of);

@@ -7,12 +7,6 @@ namespace clikora::platform::linux {
 
 namespace {
 
-constexpr std::string_view kAdapter = "org.bluez.Adapter1";
-constexpr std::string_view kDevice = "org.bluez.Device1";
-constexpr std::string_view kService = "org.bluez.GattService1";
-constexpr std::string_view kCharacteristic = "org.bluez.GattCharacteristic1";
-constexpr std::string_view kBattery = "org.bluez.Battery1";
-
 void updateBattery(BluezDevice& device, const BusProperties& properties);
 
 template <class T>
@@ -114,27 +108,29 @@ void BluezObjectTree::add(const std::string& path, const BusInterfaces& interfac
             }
         }
     };
-    merge(adapters_, kAdapter, [](const BusProperties&) { return std::optional(BluezAdapter{}); });
-    merge(devices_, kDevice, [](const BusProperties& properties) -> std::optional<BluezDevice> {
-        const auto* address = find<std::string>(properties, "Address");
-        const auto identifier = address ? identifierOfAddress(*address) : std::nullopt;
-        if (!identifier) return std::nullopt;
-        BluezDevice device;
-        device.identifier = *identifier;
-        return device;
-    });
-    merge(services_, kService,
+    merge(adapters_, bluezInterface::adapter,
+          [](const BusProperties&) { return std::optional(BluezAdapter{}); });
+    merge(devices_, bluezInterface::device,
+          [](const BusProperties& properties) -> std::optional<BluezDevice> {
+              const auto* address = find<std::string>(properties, "Address");
+              const auto identifier = address ? identifierOfAddress(*address) : std::nullopt;
+              if (!identifier) return std::nullopt;
+              BluezDevice device;
+              device.identifier = *identifier;
+              return device;
+          });
+    merge(services_, bluezInterface::service,
           [](const BusProperties& properties) -> std::optional<BluezGattService> {
               const auto uuid = uuidIn(properties);
               if (!uuid) return std::nullopt;
               return BluezGattService{{}, *uuid};
           });
-    if (const auto* battery = interfaceOf(interfaces, kBattery)) {
+    if (const auto* battery = interfaceOf(interfaces, bluezInterface::battery)) {
         if (auto known = devices_.find(path); known != devices_.end()) {
             updateBattery(known->second, *battery);
         }
     }
-    merge(characteristics_, kCharacteristic,
+    merge(characteristics_, bluezInterface::characteristic,
           [](const BusProperties& properties) -> std::optional<BluezGattCharacteristic> {
               const auto uuid = uuidIn(properties);
               if (!uuid) return std::nullopt;
@@ -146,28 +142,28 @@ void BluezObjectTree::remove(const std::string& path, const std::vector<std::str
     auto has = [&](std::string_view name) {
         return std::find(interfaces.begin(), interfaces.end(), name) != interfaces.end();
     };
-    if (has(kAdapter)) adapters_.erase(path);
-    if (has(kDevice)) devices_.erase(path);
-    if (has(kBattery)) {
+    if (has(bluezInterface::adapter)) adapters_.erase(path);
+    if (has(bluezInterface::device)) devices_.erase(path);
+    if (has(bluezInterface::battery)) {
         if (auto known = devices_.find(path); known != devices_.end()) {
             known->second.batteryPercentage.reset();
         }
     }
-    if (has(kService)) services_.erase(path);
-    if (has(kCharacteristic)) characteristics_.erase(path);
+    if (has(bluezInterface::service)) services_.erase(path);
+    if (has(bluezInterface::characteristic)) characteristics_.erase(path);
 }
 
 void BluezObjectTree::change(const std::string& path, const std::string& interface,
                              const BusProperties& changed) {
-    if (interface == kAdapter) {
+    if (interface == bluezInterface::adapter) {
         if (auto it = adapters_.find(path); it != adapters_.end()) update(it->second, changed);
-    } else if (interface == kDevice) {
+    } else if (interface == bluezInterface::device) {
         if (auto it = devices_.find(path); it != devices_.end()) update(it->second, changed);
-    } else if (interface == kBattery) {
+    } else if (interface == bluezInterface::battery) {
         if (auto it = devices_.find(path); it != devices_.end()) updateBattery(it->second, changed);
-    } else if (interface == kService) {
+    } else if (interface == bluezInterface::service) {
         if (auto it = services_.find(path); it != services_.end()) update(it->second, changed);
-    } else if (interface == kCharacteristic) {
+    } else if (interface == bluezInterface::characteristic) {
         if (auto it = characteristics_.find(path); it != characteristics_.end()) {
             update(it->second, changed);
         }

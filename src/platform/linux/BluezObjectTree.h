@@ -15,6 +15,15 @@
 
 namespace clikora::platform::linux {
 
+// The interfaces of BlueZ's objects that the tree reads.
+namespace bluezInterface {
+inline constexpr std::string_view adapter = "org.bluez.Adapter1";
+inline constexpr std::string_view device = "org.bluez.Device1";
+inline constexpr std::string_view service = "org.bluez.GattService1";
+inline constexpr std::string_view characteristic = "org.bluez.GattCharacteristic1";
+inline constexpr std::string_view battery = "org.bluez.Battery1";
+}  // namespace bluezInterface
+
 struct BluezAdapter {
     bool powered = false;
 };
