@@ -59,6 +59,10 @@ public:
         return platform::linux::ReadStatus::empty;
     }
     bool isKeyDown(std::uint16_t) const override { return false; }
+    bool readKeyState(platform::linux::KeyStateBits& bits) const override {
+        bits.fill(0);
+        return true;
+    }
 };
 
 class BenchKernel final : public platform::linux::EvdevKernel {
