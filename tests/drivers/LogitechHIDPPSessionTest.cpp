@@ -176,6 +176,18 @@ TEST_F(HidppSession, ASwitchedOffMouseBacksOffWhileAKeyboardOnItsReceiverAnswers
     EXPECT_EQ(hidpp->retryAfter(), std::nullopt);
 }
 
+TEST_F(HidppSession, AMouseThatAnswersButBringsNothingBacksOffWithoutBeingCalledGone) {
+    auto mouse = rig_.plugDirect();
+    mouse->failFeature(0x1004, SimHidppMouse::kInvalidArgument);
+    auto s = session();
+    auto* hidpp = static_cast<LogitechHIDPPSession*>(s.get());
+    const Fields batteryOnly({Fields::connection, Fields::battery});
+    EXPECT_EQ(read(*s, batteryOnly).isConnected, std::nullopt);
+    ASSERT_TRUE(hidpp->retryAfter());
+    advance(1);
+    EXPECT_EQ(read(*s, batteryOnly).isConnected, std::nullopt);
+}
+
 TEST_F(HidppSession, WritesNeedKnownOptionsAndRefreshTheCache) {
     auto mouse = rig_.plugDirect();
     auto s = session();
