@@ -47,6 +47,20 @@ struct DeviceManagerWorld : SimHidWorld {
         return catalog.value();
     }
 
+    // Only the shipped HID++ 2.0 family: Logitech mice served through their HID++ interface.
+    static DeviceCatalog hidppCatalog() {
+        return DeviceCatalog::load(R"({
+          "schemaVersion": 2,
+          "protocolFamilies": [
+            {"id": "logitech-hidpp20", "driver": "logitech-hidpp",
+             "match": {"vendorID": "0x046D", "primaryUsagePage": "0xFF00",
+                       "primaryUsage": "0x0001", "minimumOutputReportSize": 20}}
+          ],
+          "devices": []
+        })")
+            .value();
+    }
+
     void start(platform::HidService* hid, DeviceCatalog devices = catalog()) {
         manager = std::make_unique<MouseDeviceManager>(MouseDeviceManagerDependencies{
             hid, loop, clock, defaults, std::move(devices), &analytics});

@@ -4,6 +4,8 @@
 
 #include "devices/DeviceManagerWorld.h"
 #include "devices/MouseDeviceManager.h"
+#include "platform/sim/mice/DemoLogitechMice.h"
+#include "platform/sim/mice/SimHidppReceiver.h"
 
 namespace clikora::testing {
 namespace {
@@ -302,6 +304,64 @@ TEST_F(MouseDeviceLiveMetricsTest, AManagerReleasedDuringAPassEndsItWithoutEffec
 TEST_F(MouseDeviceLiveMetricsTest, ABluetoothMouseWithoutIdentifierOrNameNeverAsksTheTransport) {
     auto mouse = plugMouse({{"SerialNumber", "B"}, {"Transport", "Bluetooth"}});
     EXPECT_EQ(MouseDeviceManager::standardBluetoothBattery(*mouse), std::nullopt);
+}
+
+// A receiver with a mouse in slot 1 and a keyboard in slot 2: while the mouse is switched off the
+// keyboard still answers, and the mouse must read as gone rather than as last seen.
+TEST_F(MouseDeviceLiveMetricsTest, ASwitchedOffMouseBesideAnAnsweringKeyboardIsNotConnected) {
+    auto receiver = std::make_shared<platform::sim::SimHidppReceiver>();
+    receiver->pair(1, std::make_shared<platform::sim::SimHidppMouse>(demoWirelessLogitechMouse()));
+    platform::sim::SimHidppMouseSpec keyboard;
+    keyboard.name = "Wireless Keyboard K270";
+    keyboard.transports = 0x04;
+    keyboard.modelIDs = {0x4003};
+    keyboard.features = {0x0003, 0x0005, 0x1004};
+    receiver->pair(2, std::make_shared<platform::sim::SimHidppMouse>(keyboard));
+    constexpr std::int64_t kLocation = 0x14700000;
+    bus.plug(logitechInterface(0xC52B, "USB Receiver", kLocation, false));
+    auto hidpp = bus.plug(logitechInterface(0xC52B, "USB Receiver", kLocation, true));
+    hidpp->setModel(receiver);
+    start(&bus, hidppCatalog());
+    settle();
+    ASSERT_EQ(devices().size(), 1u);
+    const auto id = devices()[0].id;
+    manager->addDevice(id);
+    manager->setLiveUpdateDeviceID(id);
+    const auto advanceUntil = [&](auto condition, double bound) {
+        for (double waited = 0; waited < bound && !condition(*find(id)); waited += 0.1) {
+            clock.advance(0.1);
+        }
+        return condition(*find(id));
+    };
+    ASSERT_TRUE(
+        advanceUntil([](const MouseDevice& m) { return m.isConnected == true && m.dpi; }, 5));
+    EXPECT_EQ(find(id)->dpi, 1000);
+    EXPECT_EQ(find(id)->modelName, "MX Master 3");
+
+    const auto requestsToMouse = [&] {
+        std::size_t count = 0;
+        for (const auto& report : hidpp->receivedReports()) {
+            if (report.bytes.size() > 1 && report.bytes[1] == 1) ++count;
+        }
+        return count;
+    };
+    receiver->setSilent(1, true);
+    ASSERT_TRUE(advanceUntil([](const MouseDevice& m) { return m.isConnected == false; }, 3));
+    EXPECT_EQ(find(id)->dpi, std::nullopt);
+    EXPECT_EQ(find(id)->modelName, "MX Master 3");
+    // The back-off holds: nothing is asked of the mouse for five seconds, and every pass in
+    // between still finds it not connected.
+    const auto atOff = requestsToMouse();
+    for (int second = 0; second < 4; ++second) {
+        clock.advance(1);
+        EXPECT_EQ(find(id)->isConnected, false);
+    }
+    EXPECT_EQ(requestsToMouse(), atOff);
+
+    receiver->setSilent(1, false);
+    EXPECT_TRUE(
+        advanceUntil([](const MouseDevice& m) { return m.isConnected == true && m.dpi; }, 10));
+    EXPECT_EQ(find(id)->dpi, 1000);
 }
 
 }  // namespace

@@ -218,17 +218,8 @@ TEST_F(MouseDeviceVerifiedWritesTest, AnAnswerCountsOnlyWhileTheMouseKeepsItsDri
 TEST(MouseDeviceLightingWriteTest, ALightingChangeTheMouseRefusesPublishesItsText) {
     DeviceManagerWorld world;
     auto firmware = plugLitHidppMouse(world.bus, {0x0000, 0x0001});
-    auto catalog = DeviceCatalog::load(R"({
-      "schemaVersion": 2,
-      "protocolFamilies": [
-        {"id": "logitech-hidpp20", "driver": "logitech-hidpp",
-         "match": {"vendorID": "0x046D", "primaryUsagePage": "0xFF00", "primaryUsage": "0x0001",
-                   "minimumOutputReportSize": 20}}
-      ],
-      "devices": []
-    })");
     world.manager = std::make_unique<MouseDeviceManager>(MouseDeviceManagerDependencies{
-        &world.bus, world.loop, world.clock, world.defaults, std::move(catalog).value()});
+        &world.bus, world.loop, world.clock, world.defaults, DeviceManagerWorld::hidppCatalog()});
     world.settle();
     ASSERT_EQ(world.devices().size(), 1u);
     const auto id = world.devices()[0].id;

@@ -100,12 +100,12 @@ TEST_F(HidppSession, SilentMouseBacksOffUpToAMinuteAndAnAnswerEndsIt) {
     auto* hidpp = static_cast<LogitechHIDPPSession*>(s.get());
     for (double wait : {5.0, 10.0, 20.0, 40.0, 60.0, 60.0}) {
         const auto failed = read(*s);
-        EXPECT_EQ(failed.isConnected, std::nullopt);
+        EXPECT_EQ(failed.isConnected, false);
         ASSERT_TRUE(hidpp->retryAfter());
         EXPECT_DOUBLE_EQ(*hidpp->retryAfter() - now(), wait);
         advance(wait - 0.5);
         const auto before = rig_.mark();
-        EXPECT_EQ(read(*s).isConnected, std::nullopt);
+        EXPECT_EQ(read(*s).isConnected, false);
         EXPECT_EQ(rig_.mark(), before);
         advance(0.5);
     }
@@ -127,12 +127,12 @@ TEST_F(HidppSession, ASleepingReceiverMouseIsNotConnectedBecauseOfOptionsReadEar
     advance(1);
     const auto asleep = read(*s);
     EXPECT_FALSE(rig_.interface->pollingRateOptions().empty());
-    EXPECT_EQ(asleep.isConnected, std::nullopt);
+    EXPECT_EQ(asleep.isConnected, false);
     EXPECT_EQ(asleep.dpi, 800);  // the cached value stays
     ASSERT_TRUE(hidpp->retryAfter());
     // After the window the index fails re-verification and the scan finds nothing either.
     advance(61);
-    EXPECT_EQ(read(*s).isConnected, std::nullopt);
+    EXPECT_EQ(read(*s).isConnected, false);
     receiver->setAsleep(3, false);
     advance(10);
     EXPECT_EQ(read(*s).isConnected, true);
@@ -156,13 +156,15 @@ TEST_F(HidppSession, ASwitchedOffMouseBacksOffWhileAKeyboardOnItsReceiverAnswers
     advance(1);
     for (double wait : {5.0, 10.0, 20.0, 40.0, 60.0, 60.0}) {
         const auto off = read(*s);
-        EXPECT_EQ(off.isConnected, std::nullopt);
+        EXPECT_EQ(off.isConnected, false);
         EXPECT_EQ(off.dpi, 800);  // last known, not refreshed
         ASSERT_TRUE(hidpp->retryAfter());
         EXPECT_DOUBLE_EQ(*hidpp->retryAfter() - now(), wait);
         const auto before = rig_.mark();
         advance(wait - 0.5);
-        EXPECT_EQ(read(*s).isConnected, std::nullopt);
+        EXPECT_EQ(read(*s).isConnected, false);
+        // Only a read that asks for the connection is told about it.
+        EXPECT_EQ(read(*s, Fields::dpi).isConnected, std::nullopt);
         EXPECT_EQ(rig_.mark(), before);
         advance(0.5);
     }
@@ -172,6 +174,18 @@ TEST_F(HidppSession, ASwitchedOffMouseBacksOffWhileAKeyboardOnItsReceiverAnswers
     receiver->setSilent(1, false);
     EXPECT_EQ(read(*s).isConnected, true);
     EXPECT_EQ(hidpp->retryAfter(), std::nullopt);
+}
+
+TEST_F(HidppSession, AMouseThatAnswersButBringsNothingBacksOffWithoutBeingCalledGone) {
+    auto mouse = rig_.plugDirect();
+    mouse->failFeature(0x1004, SimHidppMouse::kInvalidArgument);
+    auto s = session();
+    auto* hidpp = static_cast<LogitechHIDPPSession*>(s.get());
+    const Fields batteryOnly({Fields::connection, Fields::battery});
+    EXPECT_EQ(read(*s, batteryOnly).isConnected, std::nullopt);
+    ASSERT_TRUE(hidpp->retryAfter());
+    advance(1);
+    EXPECT_EQ(read(*s, batteryOnly).isConnected, std::nullopt);
 }
 
 TEST_F(HidppSession, WritesNeedKnownOptionsAndRefreshTheCache) {

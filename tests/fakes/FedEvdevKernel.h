@@ -124,6 +124,11 @@ private:
             return platform::linux::ReadStatus::event;
         }
         bool isKeyDown(std::uint16_t) const override { return false; }
+        // Its keys are up whenever it is grabbed: the feed only moves the pointer.
+        bool readKeyState(platform::linux::KeyStateBits& bits) const override {
+            bits.fill(0);
+            return true;
+        }
 
     private:
         Feed& feed_;

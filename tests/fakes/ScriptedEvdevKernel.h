@@ -40,6 +40,15 @@ public:
             std::deque<RawEvent> pending;
             std::set<std::uint16_t> keysDown;
             KeyStateBits keyState{};
+            // Events that come in between the backend's last read and its next grab.
+            std::vector<RawEvent> beforeGrab;
+            // What the desktop got from the node: the events that came while it was not grabbed.
+            std::vector<RawEvent> desktop;
+
+            void arriveLocked(const RawEvent& event) {
+                pending.push_back(event);
+                if (!grabbed) desktop.push_back(event);
+            }
         };
 
         std::mutex mutex;
@@ -92,6 +101,8 @@ public:
         node.present = true;
         node.pending.clear();
         node.keysDown.clear();
+        node.beforeGrab.clear();
+        node.desktop.clear();
         if (announce) shared_->changes.push_back({true, info});
         shared_->notifyLocked();
     }
@@ -118,8 +129,19 @@ public:
     void send(const std::string& path, std::vector<RawEvent> events) {
         std::lock_guard guard(shared_->mutex);
         auto& node = shared_->nodes.at(path);
-        for (const auto& event : events) node.pending.push_back(event);
+        for (const auto& event : events) node.arriveLocked(event);
         shared_->notifyLocked();
+    }
+
+    // Events that arrive just before the backend's next grab, after it last read the node.
+    void sendBeforeNextGrab(const std::string& path, std::vector<RawEvent> events) {
+        std::lock_guard guard(shared_->mutex);
+        shared_->nodes.at(path).beforeGrab = std::move(events);
+    }
+
+    std::vector<RawEvent> desktopSaw(const std::string& path) {
+        std::lock_guard guard(shared_->mutex);
+        return shared_->nodes.at(path).desktop;
     }
 
     void setKeysDown(const std::string& path, std::initializer_list<std::uint16_t> codes) {
@@ -264,6 +286,10 @@ public:
         std::lock_guard guard(shared_->mutex);
         auto& node = shared_->nodes.at(path_);
         if (!node.present) return false;
+        if (grabbed) {
+            for (const auto& event : node.beforeGrab) node.arriveLocked(event);
+            node.beforeGrab.clear();
+        }
         node.grabbed = grabbed;
         shared_->notifyLocked();
         return true;
@@ -285,6 +311,19 @@ public:
     bool isKeyDown(std::uint16_t code) const override {
         std::lock_guard guard(shared_->mutex);
         return shared_->nodes.at(path_).keysDown.count(code) != 0;
+    }
+    bool readKeyState(platform::linux::KeyStateBits& bits) const override {
+        std::lock_guard guard(shared_->mutex);
+        const auto& node = shared_->nodes.at(path_);
+        std::set<std::uint16_t> down = node.keysDown;
+        for (const auto& event : node.pending) {
+            if (event.type != 1 /* EV_KEY */) continue;
+            if (event.value == 0) down.erase(event.code);
+            if (event.value == 1) down.insert(event.code);
+        }
+        bits.fill(0);
+        for (std::uint16_t code : down) bits[code / 8] |= std::uint8_t(1u << (code % 8));
+        return true;
     }
 
 private:

@@ -180,14 +180,20 @@ TEST_F(LogitechHidrawTest, ASwitchedOffMouseBesideAnAnsweringKeyboardIsLeftAlone
     EXPECT_GE(requestsTo(usb, {hidpp, child}, 1) - before, 3u);
 
     // Switched off: the receiver passes nothing back for it, while the keyboard answers. Once a
-    // read has found it silent, its next try is five seconds away.
+    // read has found it silent, it is listed as not connected and its next try is five seconds
+    // away.
     unifying->setSilent(1, true);
     const auto atOff = requestsTo(usb, {hidpp, child}, 1);
     ASSERT_TRUE(waitFor([&] { return requestsTo(usb, {hidpp, child}, 1) > atOff; }));
     ASSERT_TRUE(waitFor([&] { return !manager->liveRefreshInProgress(); }));
+    ASSERT_TRUE(waitForMouse(kLogitech, 0x4082,
+                             [](const MouseDevice& m) { return m.isConnected == false; }));
     before = requestsTo(usb, {hidpp, child}, 1);
     waitFor([] { return false; }, kWindow);
     EXPECT_EQ(requestsTo(usb, {hidpp, child}, 1) - before, 0u);
+    const auto* off = mouse(kLogitech, 0x4082);
+    ASSERT_TRUE(off);
+    EXPECT_EQ(off->isConnected, false);
 }
 
 }  // namespace

@@ -275,6 +275,26 @@ TEST_F(EvdevEventServicesTest, AMouseWithAButtonHeldIsGrabbedOnceItIsReleased) {
     EXPECT_TRUE(output().empty());
 }
 
+TEST_F(EvdevEventServicesTest, APressJustBeforeTheGrabIsReleasedToTheDesktopNotSwallowed) {
+    // The press comes after the backend last read the node, an instant before it grabs.
+    kernel->sendBeforeNextGrab(kMouse, {{EV_KEY, BTN_LEFT, 1}, kSynReport});
+    Probe& probe = install();
+    EXPECT_FALSE(grabbed(kMouse));
+    kernel->send(kMouse, {{EV_KEY, BTN_LEFT, 0}, kSynReport});
+    settle();
+    EXPECT_TRUE(grabbed(kMouse));
+    EXPECT_EQ(kernel->desktopSaw(kMouse),
+              (std::vector<RawEvent>{
+                  {EV_KEY, BTN_LEFT, 1}, kSynReport, {EV_KEY, BTN_LEFT, 0}, kSynReport}));
+    EXPECT_TRUE(probe.seen.empty());
+    EXPECT_TRUE(output().empty());
+    // Grabbed now, a click goes only the program's way.
+    click(kMouse, BTN_LEFT);
+    EXPECT_EQ(probe.seen,
+              (std::vector<EventType>{EventType::leftMouseDown, EventType::leftMouseUp}));
+    EXPECT_EQ(kernel->desktopSaw(kMouse).size(), 4u);
+}
+
 // Mice with keys of their own (volume, macros) pass them straight through while grabbed.
 DeviceCapabilities mouseWithAKey() {
     DeviceCapabilities capabilities = mouseCapabilities();

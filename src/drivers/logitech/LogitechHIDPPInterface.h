@@ -237,6 +237,7 @@ private:
     static bool isDue(std::optional<double> last, double interval, double now);
     MouseDriverMetrics cachedMetricsLocked(MouseDriverMetricFields fields,
                                            std::optional<bool> isConnected) const;
+    std::optional<bool> lastKnownConnectionLocked(MouseDriverMetricFields fields) const;
     void recordWriteLocked();
 
     std::weak_ptr<LogitechHIDPPInterface> interface_;
@@ -260,6 +261,8 @@ private:
     std::optional<double> lastTransportAttempt_;
     std::optional<double> metricsRetryAfter_;
     int metricsFailureCount_ = 0;
+    // The last read got no reply at all from the mouse's index; cleared by its next answer.
+    bool silent_ = false;
     bool capabilitiesResolved_ = false;
     bool lightingResolved_ = false;
     std::optional<std::uint8_t> resolvedDeviceIndex_;

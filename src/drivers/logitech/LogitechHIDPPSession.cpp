@@ -129,7 +129,7 @@ MouseDriverMetrics LogitechHIDPPSession::readMetrics(MouseDriverMetricFields fie
             }
             if (!due.isEmpty()) lastTransportAttempt_ = now;
         }
-        if (due.isEmpty()) return cachedMetricsLocked(fields, std::nullopt);
+        if (due.isEmpty()) return cachedMetricsLocked(fields, lastKnownConnectionLocked(fields));
     }
 
     struct Outcome {
@@ -174,6 +174,8 @@ MouseDriverMetrics LogitechHIDPPSession::readMetrics(MouseDriverMetricFields fie
     if (due.contains(MouseDriverMetricFields::lighting) && m.lightingZones) {
         lightingResolved_ = true;
     }
+    // A mouse that answered anything at its index is there, even when the read brought nothing.
+    silent_ = !success && !outcome.answered;
     if (success) {
         metricsFailureCount_ = 0;
         metricsRetryAfter_.reset();
@@ -183,12 +185,21 @@ MouseDriverMetrics LogitechHIDPPSession::readMetrics(MouseDriverMetricFields fie
             now +
             std::min(kMaxRetryDelay, kFirstRetryDelay * std::pow(2.0, metricsFailureCount_ - 1));
     }
-    std::optional<bool> connected;
+    std::optional<bool> connected = lastKnownConnectionLocked(fields);
     if (fields.contains(MouseDriverMetricFields::connection) && success) connected = true;
     return cachedMetricsLocked(fields, connected);
 }
 
+std::optional<bool> LogitechHIDPPSession::lastKnownConnectionLocked(
+    MouseDriverMetricFields fields) const {
+    // The device manager keeps the last connection state it was told; a silent mouse must say so,
+    // or the state of its last answer would stand through the whole back-off.
+    if (fields.contains(MouseDriverMetricFields::connection) && silent_) return false;
+    return std::nullopt;
+}
+
 void LogitechHIDPPSession::recordWriteLocked() {
+    silent_ = false;
     metricsFailureCount_ = 0;
     metricsRetryAfter_.reset();
 }

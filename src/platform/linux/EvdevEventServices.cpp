@@ -338,6 +338,20 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
             if (mouse.node->isKeyDown(code)) return;
         }
         mouse.grabbed = mouse.node->setGrabbed(true);
+        // A press that came after the last read went to the desktop before the grab; grabbed, its
+        // release would reach only the virtual device, and the desktop would hold it for ever.
+        // Let the release pass and try again after it.
+        if (mouse.grabbed && kernelHoldsAKey(mouse)) ungrab(mouse);
+    }
+
+    static bool kernelHoldsAKey(const Mouse& mouse) {
+        KeyStateBits bits;
+        if (!mouse.node->readKeyState(bits)) return false;
+        return std::any_of(mouse.capabilities.keys.begin(), mouse.capabilities.keys.end(),
+                           [&](std::uint16_t code) {
+                               return code / 8 < bits.size() &&
+                                      (bits[code / 8] & (1u << (code % 8))) != 0;
+                           });
     }
 
     void ungrab(Mouse& mouse) {

@@ -65,6 +65,8 @@ public:
     virtual ReadStatus next(RawEvent& event) = 0;
     // The key's state as of the events read so far.
     virtual bool isKeyDown(std::uint16_t code) const = 0;
+    // The kernel's key state now, including events not read yet.
+    virtual bool readKeyState(KeyStateBits& bits) const = 0;
 };
 
 // A keyboard node, opened only to ask for its current key state: its events are never read.

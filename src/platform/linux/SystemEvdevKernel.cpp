@@ -95,6 +95,11 @@ public:
         return libevdev_get_event_value(device_, EV_KEY, code) != 0;
     }
 
+    bool readKeyState(KeyStateBits& bits) const override {
+        bits.fill(0);
+        return ::ioctl(fd_, EVIOCGKEY(bits.size()), bits.data()) >= 0;
+    }
+
 private:
     int fd_;
     libevdev* device_;
