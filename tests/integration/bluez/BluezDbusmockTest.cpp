@@ -249,5 +249,19 @@ TEST_F(BluezDbusmock, AFrozenBlueZEndsTheCallInBoundedTime) {
     bluez->thaw();
 }
 
+// BlueZ stops before it answers the backend's first listing and runs again within the listing's
+// time-out: the read in between ends in time, and the late listing serves the next one.
+TEST_F(BluezDbusmock, AListingThatAnswersLateServesTheNextRead) {
+    addRazerMouse(72);
+    addTravelMouse(46);
+    bluez->freeze();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(battery(kRazerAddress, "Razer DeathAdder V2 Pro"), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::duration<double>(BluetoothBatteryTransport::callerTimeout + 1));
+    bluez->thaw();
+    EXPECT_EQ(battery(kTravelAddress, "BT Travel Mouse"), 46);
+}
+
 }  // namespace
 }  // namespace clikora
