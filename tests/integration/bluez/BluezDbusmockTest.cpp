@@ -112,21 +112,24 @@ protected:
         return path;
     }
 
-    void addRazerMouse(std::uint8_t level) {
+    void addRazerMouse(std::uint8_t level, bool hostileNotifications = false) {
         const auto path =
             bluez->addMouse(kRazerAddress, "Razer DeathAdder V2 Pro", {kHid, kBattery, kVendor});
         bluez->addBattery(path, {{"Percentage", variant(level)}});
-        bluez->addRazerService(path);
+        bluez->addRazerService(path, hostileNotifications);
     }
 };
+
+// With or without values no mouse sends (not bytes; 64 KiB) notified before the answer.
+class BluezDbusmockRazer : public BluezDbusmock, public ::testing::WithParamInterface<bool> {};
 
 TEST_F(BluezDbusmock, ReadsTheBatteryOfAPairedConnectedMouse) {
     addTravelMouse(46);
     EXPECT_EQ(battery(kTravelAddress, "BT Travel Mouse"), 46);
 }
 
-TEST_F(BluezDbusmock, ARazerMouseAnswersItsStageTableInNotifications) {
-    addRazerMouse(72);
+TEST_P(BluezDbusmockRazer, ARazerMouseAnswersItsStageTableInNotifications) {
+    addRazerMouse(72, GetParam());
 
     const auto result = metrics(kRazerAddress, "DA V2 Pro");
     ASSERT_TRUE(result);
@@ -141,6 +144,9 @@ TEST_F(BluezDbusmock, ARazerMouseAnswersItsStageTableInNotifications) {
     ASSERT_EQ(notified.size(), 3u);
     EXPECT_EQ(notified[0], (platform::Bytes{0x31, 0x26, 0, 0, 0, 0, 0, 0x02}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Notifications, BluezDbusmockRazer, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "hostile" : "plain"; });
 
 // Objects no BlueZ would make sit beside the mouse: each is ignored, and the mouse still reads.
 TEST_F(BluezDbusmock, HostileObjectsBesideAMouseAreIgnored) {

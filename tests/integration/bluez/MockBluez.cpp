@@ -37,8 +37,9 @@ sdbus::Variant variant(T value) {
 // What the simulated Razer mouse answers: a header (request id, payload length, status 0x02)
 // and the payload in frames of at most 20 bytes. A stage-table read (command 0B 84 01 00) gets
 // the active stage, the stage count and five seven-byte entries (800, 1600 and 3200 DPI, the
-// second active); any other command the status "not supported" (0x05).
-std::string razerWriteCode(const std::string& notifyPath) {
+// second active); any other command the status "not supported" (0x05). With `hostile`, two
+// values no mouse sends come first: one not bytes, and one of 64 KiB led by the request's id.
+std::string razerWriteCode(const std::string& notifyPath, bool hostile) {
     return "request = bytes(args[0])\n"
            "if len(request) >= 8:\n"
            "    payload, status = b'', 5\n"
@@ -57,9 +58,17 @@ std::string razerWriteCode(const std::string& notifyPath) {
            "    notify = objects['" +
            notifyPath +
            "']\n"
+           "    values = []\n"
+           "    if " +
+           (hostile ? "True" : "False") +
+           ":\n"
+           "        values.append(dbus.String('not bytes', variant_level=1))\n"
+           "        values.append(dbus.Array([dbus.Byte(request[0])] * 65536, signature='y',\n"
+           "                                 variant_level=1))\n"
            "    for frame in frames:\n"
-           "        value = dbus.Array([dbus.Byte(b) for b in frame], signature='y',\n"
-           "                           variant_level=1)\n"
+           "        values.append(dbus.Array([dbus.Byte(b) for b in frame], signature='y',\n"
+           "                                 variant_level=1))\n"
+           "    for value in values:\n"
            "        notify.props['" +
            std::string(kCharacteristic) +
            "']['Value'] = value\n"
@@ -261,7 +270,7 @@ void MockBluez::addBattery(const std::string& device, const Properties& battery)
     announce(device);
 }
 
-void MockBluez::addRazerService(const std::string& device) {
+void MockBluez::addRazerService(const std::string& device, bool hostile) {
     const std::string service = device + "/service0020";
     const std::string write = service + "/char0021";
     const std::string notify = service + "/char0023";
@@ -274,7 +283,7 @@ void MockBluez::addRazerService(const std::string& device) {
                {"Service", variant(sdbus::ObjectPath(service))},
                {"Flags", variant(std::vector<std::string>{"write"})},
                {"Value", variant(std::vector<std::uint8_t>{})}},
-              {{"WriteValue", "aya{sv}", "", razerWriteCode(notify)},
+              {{"WriteValue", "aya{sv}", "", razerWriteCode(notify, hostile)},
                {"ReadValue", "a{sv}", "ay", "ret = dbus.Array([], signature='y')"}});
     addObject(notify, kCharacteristic,
               {{"UUID", variant(longForm(SimGattIdentifiers::vendorNotify))},

@@ -48,8 +48,9 @@ public:
     // org.bluez.Battery1 on a device.
     void addBattery(const std::string& device, const Properties& battery);
     // The Razer vendor service under `device`: a write characteristic whose WriteValue answers
-    // in notifications on the notify characteristic, as the mouse does.
-    void addRazerService(const std::string& device);
+    // in notifications on the notify characteristic, as the mouse does; `hostile` puts values
+    // no mouse sends before the answer.
+    void addRazerService(const std::string& device, bool hostile = false);
     // The same mouse made in one step, without the template: it is announced once, whole, where
     // the template announces the device first and its pairing and connection after.
     std::string addWholeMouse(const std::string& address, const std::string& name,
