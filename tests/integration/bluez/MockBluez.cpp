@@ -8,6 +8,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/sim/SimBluetoothWorld.h"
 
@@ -89,7 +90,7 @@ MockBluez::MockBluez(const std::string& busAddress) : address_(busAddress) {
             .call([this](const std::string& name, const std::string&, const std::string& owner) {
                 if (name != "org.bluez") return;
                 std::lock_guard guard(mutex_);
-                owned_ = !owner.empty();
+                ++(owner.empty() ? released_ : acquired_);
                 ownerChanged_.notify_all();
             });
         busProxy_->finishRegistration();
@@ -112,7 +113,18 @@ MockBluez::~MockBluez() {
 bool MockBluez::start() {
     if (!connection_ || pid_ > 0) return false;
     const pid_t parent = ::getpid();
-    const std::string environment = "DBUS_SYSTEM_BUS_ADDRESS=" + address_;
+    const std::size_t acquiredBefore = changes(true);
+    const bool keepLog = ::getenv("CLIKORA_DBUSMOCK_LOG") != nullptr;
+    // The system bus it connects to is the private one, whatever the caller's was. Made before
+    // the fork: the child may not allocate.
+    const std::string busVariable = "DBUS_SYSTEM_BUS_ADDRESS=" + address_;
+    std::vector<char*> environment{const_cast<char*>(busVariable.c_str())};
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::string_view(*entry).substr(0, 24) != "DBUS_SYSTEM_BUS_ADDRESS=") {
+            environment.push_back(*entry);
+        }
+    }
+    environment.push_back(nullptr);
     char* argv[] = {const_cast<char*>(CLIKORA_DBUSMOCK_PYTHON),
                     const_cast<char*>("-m"),
                     const_cast<char*>("dbusmock"),
@@ -127,24 +139,23 @@ bool MockBluez::start() {
         if (::getppid() != parent) ::_exit(1);
         // dbusmock logs every call on its standard output, kept with CLIKORA_DBUSMOCK_LOG set.
         const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0 && !::getenv("CLIKORA_DBUSMOCK_LOG")) ::dup2(null, STDOUT_FILENO);
-        // The system bus it connects to is the private one, whatever the caller's was.
-        ::putenv(const_cast<char*>(environment.c_str()));
-        ::execv(CLIKORA_DBUSMOCK_PYTHON, argv);
+        if (null >= 0 && !keepLog) ::dup2(null, STDOUT_FILENO);
+        ::execve(CLIKORA_DBUSMOCK_PYTHON, argv, environment.data());
         ::_exit(127);
     }
-    if (pid_ < 0 || !waitForOwner(true)) return false;
+    if (pid_ < 0 || !waitForChange(true, acquiredBefore)) return false;
     addHelpers();
     return true;
 }
 
 bool MockBluez::kill() {
     if (pid_ <= 0) return false;
+    const std::size_t releasedBefore = changes(false);
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
     proxies_.clear();
-    return waitForOwner(false);
+    return waitForChange(false, releasedBefore);
 }
 
 void MockBluez::freeze() {
@@ -155,18 +166,17 @@ void MockBluez::thaw() {
     if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
-bool MockBluez::waitForOwner(bool owned) {
+std::size_t MockBluez::changes(bool owned) {
+    std::lock_guard guard(mutex_);
+    return owned ? acquired_ : released_;
+}
+
+// Counted, not read as a state: a state could still show the previous mock's when the signal for
+// the new one has yet to arrive. The subscription is older than every mock, so none is missed.
+bool MockBluez::waitForChange(bool owned, std::size_t before) {
     std::unique_lock lock(mutex_);
-    // The signal may have come before the wait, or before the subscription took effect.
-    lock.unlock();
-    bool has = false;
-    busProxy_->callMethod("NameHasOwner")
-        .onInterface("org.freedesktop.DBus")
-        .withArguments(std::string("org.bluez"))
-        .storeResultsTo(has);
-    lock.lock();
-    if (has == owned) owned_ = owned;
-    return ownerChanged_.wait_for(lock, kBound, [&] { return owned_ == owned; });
+    return ownerChanged_.wait_for(lock, kBound,
+                                  [&] { return (owned ? acquired_ : released_) > before; });
 }
 
 sdbus::IProxy& MockBluez::proxy(const std::string& path) {

@@ -67,7 +67,9 @@ public:
 
 private:
     sdbus::IProxy& proxy(const std::string& path);
-    bool waitForOwner(bool owned);
+    // How often org.bluez was taken (owned) or given up; waits for one more than `before`.
+    std::size_t changes(bool owned);
+    bool waitForChange(bool owned, std::size_t before);
     void addHelpers();
 
     std::string address_;
@@ -77,7 +79,8 @@ private:
     std::map<std::string, std::unique_ptr<sdbus::IProxy>> proxies_;
     std::mutex mutex_;
     std::condition_variable ownerChanged_;
-    bool owned_ = false;
+    std::size_t acquired_ = 0;
+    std::size_t released_ = 0;
 };
 
 }  // namespace clikora::test
