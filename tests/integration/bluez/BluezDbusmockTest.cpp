@@ -185,13 +185,6 @@ TEST_F(BluezDbusmock, HostileObjectsBesideAMouseAreIgnored) {
           {"Connected", variant(true)},
           {"ServicesResolved", variant(true)},
           {"UUIDs", variant(std::vector<std::string>(5000, kHid))}}},
-        // A level of the wrong type, and one out of range.
-        {adapter + "/dev_D0_00_00_00_00_04",
-         "org.bluez.Battery1",
-         {{"Percentage", variant(std::string("99"))}}},
-        {adapter + "/dev_D0_00_00_00_00_05",
-         "org.bluez.Battery1",
-         {{"Percentage", variant(std::uint8_t(250))}}},
         // GATT objects whose identifying properties are missing or of the wrong type.
         {adapter + "/dev_D0_00_00_00_00_02/service0001",
          "org.bluez.GattService1",
@@ -205,6 +198,11 @@ TEST_F(BluezDbusmock, HostileObjectsBesideAMouseAreIgnored) {
          {{"Address", variant(std::string("D0:00:00:00:00:06"))}}},
     };
     for (const auto& entry : cases) bluez->addObject(entry.path, entry.interface, entry.properties);
+    // Levels of the wrong type and out of range, on connected devices.
+    bluez->addBattery(adapter + "/dev_D0_00_00_00_00_02",
+                      {{"Percentage", variant(std::string("99"))}});
+    bluez->addBattery(adapter + "/dev_D0_00_00_00_00_03",
+                      {{"Percentage", variant(std::uint8_t(250))}});
     addTravelMouse(58);
 
     const auto started = std::chrono::steady_clock::now();
@@ -238,8 +236,8 @@ TEST_F(BluezDbusmock, ABlueZThatVanishesAndComesBackIsListedAgain) {
     EXPECT_EQ(battery(kRazerAddress, "Razer DeathAdder V2 Pro"), 33);
 }
 
-// BlueZ stops answering in the middle of a vendor exchange: the call ends by its time-out, and
-// BlueZ answers again once it runs.
+// BlueZ stops answering in the middle of a vendor exchange: the call ends by the transport's own
+// time-out, not by BlueZ's answer.
 TEST_F(BluezDbusmock, AFrozenBlueZEndsTheCallInBoundedTime) {
     addRazerMouse(72);
     addTravelMouse(46);
