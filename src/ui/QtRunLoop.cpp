@@ -107,10 +107,10 @@ int QtRunLoop::run() {
 }
 
 void QtRunLoop::stop() {
-    // Through Qt's own queue, which takes posts from any thread and keeps a stop made before
-    // `run()`.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    // Through the loop's own queue, as any post from another thread (a stop signal's): handed over
+    // under its lock, which the thread sanitizer sees, where Qt's queue alone hands it over
+    // through locks it cannot see. A stop made before `run()` waits in Qt's queue for it.
+    post([] { QCoreApplication::exit(0); });
 }
 
 bool QtRunLoop::runUntil(const std::function<bool()>& predicate, double timeout) {
