@@ -27,13 +27,17 @@ microseconds() { # EPOCHREALTIME ("seconds.micros") as whole microseconds
 # Starts the command, waits for its first line of output, stops it; prints microseconds taken.
 first_line_time() {
   local started finished line
+  local fd pid
   started=$EPOCHREALTIME
-  coproc measured { exec "$@" 2>/dev/null; }
-  local pid=$measured_PID
-  IFS= read -r line <&"${measured[0]}" || true
+  # A process substitution rather than a coproc: bash drops a coproc's variables as soon as it
+  # ends, which a program as quick as echo does before they can be read.
+  exec {fd}< <(exec "$@" 2>/dev/null)
+  pid=$!
+  IFS= read -r line <&"$fd" || true
   finished=$EPOCHREALTIME
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  exec {fd}<&-
   echo $(($(microseconds "$finished") - $(microseconds "$started")))
 }
 
