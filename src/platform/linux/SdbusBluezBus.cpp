@@ -78,7 +78,6 @@ public:
         // The loop's thread is joined here, so no handler runs after this line.
         connection_->leaveEventLoop();
         matches_.clear();
-        pending_.clear();
         proxies_.clear();
     }
 
@@ -231,7 +230,9 @@ private:
             auto& target = proxy(path);
             auto message = target.createMethodCall(interface, method);
             if (arguments) arguments(message);
-            auto pending = target.callMethod(
+            // The handle is only for cancelling, which no caller does: it is let go of at once, and
+            // the library frees the call's state on its own thread after the reply.
+            target.callMethod(
                 message,
                 [reply](sdbus::MethodReply& answer, const sdbus::Error* error) {
                     if (error) return reply(nullptr, errorOf(*error));
@@ -242,21 +243,9 @@ private:
                     }
                 },
                 kCallTimeoutMicroseconds);
-            keep(std::move(pending));
         } catch (const sdbus::Error& error) {
             reply(nullptr, errorOf(error));
         }
-    }
-
-    // The library frees a call's shared state once its reply was handled and no handle on it is
-    // left. Handles are kept here until then and let go of on the caller's side, so the state is
-    // always freed on this side: the thread sanitizer cannot see the library's own reference
-    // counting, and would take a free on the bus's thread for a race with the caller.
-    void keep(sdbus::PendingAsyncCall call) {
-        std::lock_guard guard(mutex_);
-        std::erase_if(pending_,
-                      [](const sdbus::PendingAsyncCall& known) { return !known.isPending(); });
-        pending_.push_back(std::move(call));
     }
 
     std::unique_ptr<sdbus::IConnection> connection_;
@@ -264,7 +253,6 @@ private:
     std::mutex mutex_;
     // One proxy per object called, kept so that its calls in flight stay alive.
     std::map<std::string, std::unique_ptr<sdbus::IProxy>> proxies_;
-    std::vector<sdbus::PendingAsyncCall> pending_;
 };
 
 }  // namespace
