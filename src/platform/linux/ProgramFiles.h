@@ -19,9 +19,9 @@ struct ProgramFiles {
     std::filesystem::path bluezModule;
     std::filesystem::path resources;
     // The script that puts the udev rules where udev reads them and applies them, run as root.
-    // Installed, <prefix>/libexec/clikora beside the window program. A build folder holds no
-    // scripts: the checkout's scripts/ folder, found where the presets build (<checkout>/build/
-    // <preset>). Empty when the script is not there.
+    // Installed, in <prefix>/libexec/clikora beside the window program. A build folder holds no
+    // scripts: the checkout's scripts folder, two levels up where the presets build
+    // (<checkout>/build/<preset>). Empty when the script is not there.
     std::filesystem::path udevRulesInstaller;
 
     static constexpr const char* launcherName = "clikora";
@@ -29,8 +29,8 @@ struct ProgramFiles {
     static constexpr const char* bluezModuleName = "clikora-bluez.so";
     static constexpr const char* udevRulesInstallerName = "install-udev-rules.sh";
 
-    // What grants the input permission, as typed in a shell from any folder: sudo and the
-    // installer's absolute path; absent without an installer.
+    // What grants the input permission, to type in a shell in any folder: sudo and the
+    // installer's absolute path, quoted where needed; absent without an installer.
     std::optional<std::string> grantAccessCommand() const;
 
     // Around `executable` (either program): a build folder when a "resources" folder sits beside
