@@ -21,6 +21,7 @@ fi
 
 case "$prefix" in
   /usr | /usr/local) "${as_root[@]}" bash scripts/apply-udev-rules.sh ;;
-  *) echo "udev reads no rules under $prefix: sudo scripts/install-udev-rules.sh gives access to the mice." ;;
+  *) printf 'udev reads no rules under %s: sudo %q gives access to the mice.\n' "$prefix" \
+    "$prefix/libexec/clikora/install-udev-rules.sh" ;;
 esac
 echo "Installed $prefix/bin/clikora."

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,11 @@ struct PermissionBannerText {
     static std::string message();
 
     // On Linux the permission is access to the input devices, granted by a udev rule rather
-    // than in a settings pane: the banner's "Settings" explains how to install it.
+    // than in a settings pane: the banner's "Settings" explains how to install it, with the
+    // platform's command for it (the bundle's `accessGrantCommand`). Without one, the script
+    // is named as it stands in the source folder.
     static constexpr std::string_view guideTitle = "Grant Input Device Access";
-    static std::string guideMessage();
+    static std::string guideMessage(const std::optional<std::string>& grantCommand);
 };
 
 }  // namespace clikora

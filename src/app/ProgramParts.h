@@ -67,7 +67,8 @@ struct Services {
             s.settingsLocation = platform::linux::homeRelative(file->path());
             s.defaults = std::move(file);
             s.accessibility = std::make_unique<platform::linux::InputDeviceAccessibility>(
-                &platform::StandardOutputConsole::shared());
+                &platform::StandardOutputConsole::shared(), "/dev/uinput", nullptr,
+                platform::linux::ProgramFiles::current().grantAccessCommand());
             s.loginItem = std::make_unique<platform::linux::XdgLoginItem>(
                 platform::linux::XdgLoginItem::defaultAutostartFolder(),
                 std::string(Config::bundleIdentifier), std::string(Config::appName),

@@ -34,6 +34,9 @@ public:
     virtual std::string operatingSystemVersionString() const = 0;
     // The system's major, minor and patch numbers; on Linux, the running kernel's.
     virtual OperatingSystemVersion operatingSystemVersion() const = 0;
+    // The command the user runs to grant the input permission where no settings pane does (on
+    // Linux the udev rules' installer under sudo); absent when none is known.
+    virtual std::optional<std::string> accessGrantCommand() const = 0;
 
     // The path of a resource "<name>.<type>" when it exists.
     std::optional<std::filesystem::path> resourcePath(std::string_view name,

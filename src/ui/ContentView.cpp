@@ -16,6 +16,7 @@
 #include "app/PermissionBannerText.h"
 #include "app/SidebarRules.h"
 #include "devices/MouseDeviceManager.h"
+#include "platform/Bundle.h"
 #include "ui/PageHeader.h"
 #include "ui/PermissionBanner.h"
 #include "ui/PlainText.h"
@@ -223,7 +224,8 @@ void ContentView::showFixHelp() {
 }
 
 void ContentView::showPermissionGuide() {
-    presentAlert(PermissionBannerText::guideTitle, PermissionBannerText::guideMessage())
+    presentAlert(PermissionBannerText::guideTitle,
+                 PermissionBannerText::guideMessage(dependencies_.bundle.accessGrantCommand()))
         ->setObjectName("permissionGuideAlert");
 }
 

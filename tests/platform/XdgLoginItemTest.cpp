@@ -188,7 +188,9 @@ TEST(InputDeviceAccessibilityTest, NeedsUinputAndEveryMouseAndSaysWhatIsMissing)
     ASSERT_EQ(console.lines().size(), 1u);
     EXPECT_NE(console.lines()[0].find((dev / "uinput").string() + " is not writable"),
               std::string::npos);
-    EXPECT_NE(console.lines()[0].find("sudo scripts/install-udev-rules.sh"), std::string::npos);
+    EXPECT_NE(console.lines()[0].find(
+                  "Grant it with: sudo scripts/install-udev-rules.sh from the source folder, "),
+              std::string::npos);
 
     std::ofstream(dev / "uinput") << "";
     std::ofstream(dev / "event3") << "";
@@ -214,6 +216,23 @@ TEST(InputDeviceAccessibilityTest, NeedsUinputAndEveryMouseAndSaysWhatIsMissing)
     EXPECT_TRUE(access.isProcessTrusted(true));
     ASSERT_EQ(console.lines().size(), before + 1);
     EXPECT_NE(console.lines().back().find("modifier keys"), std::string::npos);
+}
+
+// The line names the command it is given, as it stands: the program passes the script of its own
+// layout (see ProgramFilesTest).
+TEST(InputDeviceAccessibilityTest, TellsToRunTheGrantCommandItIsGiven) {
+    const clikora::testing::TemporaryFolder temporary("dev");
+    RecordingConsole console;
+    const std::string command = "sudo '/opt/my tools/libexec/clikora/install-udev-rules.sh'";
+    InputDeviceAccessibility access(
+        &console, temporary.path() / "uinput", [] { return std::vector<InputNodeInfo>{}; },
+        command);
+    EXPECT_FALSE(access.isProcessTrusted(true));
+    ASSERT_EQ(console.lines().size(), 1u);
+    EXPECT_NE(console.lines()[0].find("Grant it with: " + command + ", then unplug and replug"),
+              std::string::npos)
+        << console.lines()[0];
+    EXPECT_EQ(console.lines()[0].find("scripts/"), std::string::npos) << console.lines()[0];
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build under a fresh prefix and uses it as a desktop would: the files in their
-# places, the desktop entry and the AppStream metadata valid, and the installed program started
-# from the prefix (--version, headless, and windowed through the launcher).
+# places, the desktop entry and the AppStream metadata valid, the udev rules' installer refusing to
+# run without root, and the installed program started from the prefix (--version, headless naming
+# the installed script when access is missing, and windowed through the launcher).
 # Usage: installed.sh BUILD-FOLDER VERSION
 set -uo pipefail
 build=$1
@@ -27,7 +28,8 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" || {
   exit 1
 }
 
-for file in bin/clikora libexec/clikora/clikora-window; do
+for file in bin/clikora libexec/clikora/clikora-window libexec/clikora/install-udev-rules.sh \
+  libexec/clikora/apply-udev-rules.sh; do
   [ -x "$prefix/$file" ] || fail "$file is not installed as a program"
 done
 for file in libexec/clikora/clikora-bluez.so share/clikora/Info.json share/clikora/DeviceCatalog.json \
@@ -39,6 +41,22 @@ for file in libexec/clikora/clikora-bluez.so share/clikora/Info.json share/cliko
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 [ ! -e "$prefix/share/clikora/udev" ] || fail "the udev rules are among the resources too"
+
+# The rules' installer, as someone other than root (it writes /etc as root, so it never runs as
+# root here): it changes nothing and says how to run it, by its absolute path.
+installer=$(realpath "$prefix")/libexec/clikora/install-udev-rules.sh
+if [ "$(id -u)" -eq 0 ]; then
+  chmod o+x "$scratch" # for nobody to reach the prefix
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+else
+  as_user=()
+fi
+(cd / && "${as_user[@]}" "$installer") >"$scratch/refusal" 2>&1
+status=$?
+refusal=$(cat "$scratch/refusal")
+[ "$status" = 1 ] || fail "the udev rules' installer without root ended with status $status"
+[ "$refusal" = "This changes the system's udev rules: run it as root: sudo $installer" ] ||
+  fail "the udev rules' installer without root says '$refusal'"
 
 # Each PNG is as large as its folder says (width and height from the PNG header).
 for size in 16 22 24 32 48 64 128 256 512; do
@@ -74,7 +92,9 @@ shown=$("$prefix/bin/clikora" --version)
 
 # Starts the installed program with the given arguments and environment, waits for its first line
 # (the summary, which carries the version read from the installed resources), stops it with
-# SIGTERM and checks that it ends with status 0. Sets `started_as` to what the process runs.
+# SIGTERM and checks that it ends with status 0. Sets `started_as` to what the process runs and
+# `later_lines` to what it printed after the summary (read to the end once it has ended, from a
+# copy of the pipe, which outlives the coprocess).
 run_until_summary() {
   local what=$1
   shift
@@ -83,10 +103,14 @@ run_until_summary() {
   running+=("$pid")
   local summary=
   read -r -t 60 summary <&"${program[0]}"
+  local output
+  exec {output}<&"${program[0]}"
   started_as=$(readlink "/proc/$pid/exe")
   kill -TERM "$pid"
   wait "$pid"
   local status=$?
+  later_lines=$(cat <&"$output")
+  exec {output}<&-
   [[ "$summary" == "Clikora $version (1): "*"settings in "* ]] ||
     fail "$what: the first line is '$summary' ($(cat "$scratch/stderr"))"
   [ "$status" = 0 ] || fail "$what: ended with status $status ($(cat "$scratch/stderr"))"
@@ -94,6 +118,11 @@ run_until_summary() {
 
 run_until_summary headless "$prefix/bin/clikora" --headless
 [ "$started_as" = "$prefix/bin/clikora" ] || fail "headless runs $started_as"
+# Where access is missing (no /dev/uinput here), the start says to run the installed script.
+if [[ "$later_lines" == *"Grant it with: "* ]]; then
+  [[ "$later_lines" == *"Grant it with: sudo $installer, then "* ]] ||
+    fail "headless tells to grant access with: $later_lines"
+fi
 # A windowed start hands on to the window program, which finds the same resources.
 run_until_summary windowed QT_QPA_PLATFORM=offscreen CLIKORA_PLATFORM=sim "$prefix/bin/clikora"
 [ "$started_as" = "$prefix/libexec/clikora/clikora-window" ] || fail "windowed runs $started_as"

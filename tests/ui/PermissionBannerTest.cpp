@@ -75,25 +75,44 @@ TEST_F(PermissionBannerTest, CheckBeforeGrantingKeepsItAndAfterGrantingRemovesIt
     EXPECT_EQ(count("accessibility_granted"), 1u);
 }
 
-// On Linux there is no settings pane to open: "Settings" explains the udev rule and changes
-// nothing.
+// On Linux there is no settings pane to open: "Settings" explains the udev rule with the
+// platform's command for it and changes nothing.
 TEST_F(PermissionBannerTest, SettingsExplainsHowToGrantAccess) {
     accessibility.setTrusted(false);
+    const std::string installed = "sudo /usr/local/libexec/clikora/install-udev-rules.sh";
+    bundle.setAccessGrantCommand(installed);
     showWithGeneralStandIn();
-    banner(MainSection::features)->settingsButton()->click();
-    QMessageBox* guide = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == "permissionGuideAlert" && top->isVisible()) {
-            guide = qobject_cast<QMessageBox*>(top);
+    const auto openGuide = [&] {
+        banner(MainSection::features)->settingsButton()->click();
+        QMessageBox* guide = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == "permissionGuideAlert" && top->isVisible()) {
+                guide = qobject_cast<QMessageBox*>(top);
+            }
         }
-    }
+        return guide;
+    };
+    QMessageBox* guide = openGuide();
     ASSERT_NE(guide, nullptr);
     EXPECT_EQ(guide->windowModality(), Qt::WindowModal);
-    EXPECT_TRUE(guide->informativeText().contains("sudo scripts/install-udev-rules.sh"));
+    EXPECT_TRUE(guide->informativeText().contains(
+        QString::fromStdString("Install the rule once:\n\n    " + installed + "\n\n")))
+        << guide->informativeText().toStdString();
+    EXPECT_FALSE(guide->informativeText().contains("scripts/"));
     EXPECT_EQ(accessibility.promptCount(), 0);
     EXPECT_FALSE(appState->accessibilityGranted.get());
     press(guide, Qt::Key_Escape);
     EXPECT_FALSE(guide->isVisible());
+
+    // Without a command (a build folder outside its checkout) the script is named where it
+    // stands, and where to run it from is said.
+    bundle.setAccessGrantCommand(std::nullopt);
+    guide = openGuide();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->informativeText().contains(
+        "from Clikora's source folder:\n\n    sudo scripts/install-udev-rules.sh\n\n"))
+        << guide->informativeText().toStdString();
+    press(guide, Qt::Key_Escape);
 }
 
 // A banner made before its page takes it in shows with the page, and never as a window.

@@ -10,9 +10,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kHowToGrant =
-    "Grant it with: sudo scripts/install-udev-rules.sh, then unplug and replug the mouse "
-    "(or log out and in again).";
+std::string howToGrant(const std::optional<std::string>& command) {
+    return "Grant it with: " +
+           (command ? *command : "sudo scripts/install-udev-rules.sh from the source folder") +
+           ", then unplug and replug the mouse (or log out and in again).";
+}
+
 constexpr const char* kHowToGrantKeyboards =
     "To let them work, allow reading keyboards, e.g. sudo usermod -aG input $USER, then log out "
     "and in again.";
@@ -20,8 +23,12 @@ constexpr const char* kHowToGrantKeyboards =
 }  // namespace
 
 InputDeviceAccessibility::InputDeviceAccessibility(Console* console, fs::path uinputDevice,
-                                                   NodeLister listNodes)
-    : console_(console), uinputDevice_(std::move(uinputDevice)), listNodes_(std::move(listNodes)) {
+                                                   NodeLister listNodes,
+                                                   std::optional<std::string> grantCommand)
+    : console_(console),
+      uinputDevice_(std::move(uinputDevice)),
+      listNodes_(std::move(listNodes)),
+      howToGrant_(howToGrant(grantCommand)) {
     if (!listNodes_) {
         listNodes_ = [] { return makeSystemEvdevKernel()->enumerate(); };
     }
@@ -50,7 +57,7 @@ bool InputDeviceAccessibility::isProcessTrusted(bool prompt) {
     const bool trusted = missing.empty();
     std::string message;
     if (!trusted) {
-        message = "Input device access missing: " + missing + ". " + kHowToGrant;
+        message = "Input device access missing: " + missing + ". " + howToGrant_;
     } else if (anyKeyboard && !readableKeyboard) {
         message = std::string(
                       "No keyboard is readable, so the zoom and horizontal scrolling "

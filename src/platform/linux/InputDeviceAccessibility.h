@@ -21,10 +21,13 @@ class InputDeviceAccessibility final : public Accessibility {
 public:
     using NodeLister = std::function<std::vector<InputNodeInfo>()>;
 
-    // `listNodes` defaults to udev's input event nodes; `console` may be null.
+    // `listNodes` defaults to udev's input event nodes; `console` may be null. `grantCommand` is
+    // what the console line tells the user to run (ProgramFiles::grantAccessCommand); without
+    // one it names the script in the source folder.
     explicit InputDeviceAccessibility(Console* console = nullptr,
                                       std::filesystem::path uinputDevice = "/dev/uinput",
-                                      NodeLister listNodes = nullptr);
+                                      NodeLister listNodes = nullptr,
+                                      std::optional<std::string> grantCommand = std::nullopt);
 
     bool isProcessTrusted(bool prompt) override;
 
@@ -35,6 +38,7 @@ private:
     Console* console_;
     std::filesystem::path uinputDevice_;
     NodeLister listNodes_;
+    std::string howToGrant_;
     std::string lastMessage_;
 };
 

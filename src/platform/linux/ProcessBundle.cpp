@@ -121,6 +121,10 @@ OperatingSystemVersion ProcessBundle::operatingSystemVersion() const {
     return kernelReleaseVersion(names.release);
 }
 
+std::optional<std::string> ProcessBundle::accessGrantCommand() const {
+    return ProgramFiles::current().grantAccessCommand();
+}
+
 OperatingSystemVersion ProcessBundle::kernelReleaseVersion(std::string_view release) {
     std::int64_t numbers[3] = {0, 0, 0};
     std::size_t at = 0;

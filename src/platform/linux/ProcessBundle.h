@@ -21,6 +21,8 @@ public:
     std::string operatingSystemName() const override { return "Linux"; }
     std::string operatingSystemVersionString() const override;
     OperatingSystemVersion operatingSystemVersion() const override;
+    // Found beside the running program each time: asked only when the user asks how to grant.
+    std::optional<std::string> accessGrantCommand() const override;
 
     // Reads an information dictionary from JSON text; null members count as absent.
     static std::map<std::string, PropertyValue, std::less<>> parseInfo(const std::string& json);

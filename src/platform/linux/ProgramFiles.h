@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace clikora::platform::linux {
 
@@ -16,10 +18,20 @@ struct ProgramFiles {
     // What reaches BlueZ over D-Bus, loaded when Bluetooth is first used.
     std::filesystem::path bluezModule;
     std::filesystem::path resources;
+    // The script that puts the udev rules where udev reads them and applies them, run as root.
+    // Installed, in <prefix>/libexec/clikora beside the window program. A build folder holds no
+    // scripts: the checkout's scripts folder, two levels up where the presets build
+    // (<checkout>/build/<preset>). Empty when the script is not there.
+    std::filesystem::path udevRulesInstaller;
 
     static constexpr const char* launcherName = "clikora";
     static constexpr const char* windowProgramName = "clikora-window";
     static constexpr const char* bluezModuleName = "clikora-bluez.so";
+    static constexpr const char* udevRulesInstallerName = "install-udev-rules.sh";
+
+    // What grants the input permission, to type in a shell in any folder: sudo and the
+    // installer's absolute path, quoted where needed; absent without an installer.
+    std::optional<std::string> grantAccessCommand() const;
 
     // Around `executable` (either program): a build folder when a "resources" folder sits beside
     // it, otherwise the installed layout.

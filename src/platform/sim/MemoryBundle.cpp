@@ -33,6 +33,11 @@ OperatingSystemVersion MemoryBundle::operatingSystemVersion() const {
     return osNumbers_;
 }
 
+std::optional<std::string> MemoryBundle::accessGrantCommand() const {
+    std::lock_guard guard(mutex_);
+    return accessGrantCommand_;
+}
+
 void MemoryBundle::setResourcesPath(std::filesystem::path path) {
     std::lock_guard guard(mutex_);
     resources_ = std::move(path);
@@ -66,6 +71,11 @@ void MemoryBundle::setOperatingSystemVersion(std::string text) {
 void MemoryBundle::setOperatingSystemVersion(OperatingSystemVersion numbers) {
     std::lock_guard guard(mutex_);
     osNumbers_ = numbers;
+}
+
+void MemoryBundle::setAccessGrantCommand(std::optional<std::string> command) {
+    std::lock_guard guard(mutex_);
+    accessGrantCommand_ = std::move(command);
 }
 
 }  // namespace clikora::platform::sim

@@ -7,7 +7,7 @@
 
 namespace clikora::platform::sim {
 
-// A bundle whose information keys, environment and OS version a test sets.
+// A bundle whose information keys, environment, OS version and grant command a test sets.
 class MemoryBundle final : public Bundle {
 public:
     MemoryBundle();
@@ -18,6 +18,7 @@ public:
     std::string operatingSystemName() const override { return "Linux"; }
     std::string operatingSystemVersionString() const override;
     OperatingSystemVersion operatingSystemVersion() const override;
+    std::optional<std::string> accessGrantCommand() const override;
 
     void setResourcesPath(std::filesystem::path path);
     void setInfo(std::string key, PropertyValue value);
@@ -26,6 +27,7 @@ public:
     void unsetEnvironment(std::string_view name);
     void setOperatingSystemVersion(std::string text);
     void setOperatingSystemVersion(OperatingSystemVersion numbers);
+    void setAccessGrantCommand(std::optional<std::string> command);
 
 private:
     mutable std::mutex mutex_;
@@ -34,6 +36,7 @@ private:
     std::map<std::string, std::string, std::less<>> environment_;
     std::string osVersion_ = "Simulated OS 1.0";
     OperatingSystemVersion osNumbers_{1, 0, 0};
+    std::optional<std::string> accessGrantCommand_;
 };
 
 }  // namespace clikora::platform::sim
