@@ -65,7 +65,7 @@ AboutPage::AboutPage(AboutPageDependencies dependencies, QWidget* parent)
     updateStack->addWidget(plainLabel(QStringLiteral("Check for Updates"), QFont(), updateTexts));
     updateLine_ = plainLabel(QString(), captionFont(), updateTexts);
     updateLine_->setObjectName(QStringLiteral("updateLine"));
-    setForeground(updateLine_, tintColor(PageTint::accent, this));
+    setAccentForeground(updateLine_);
     updateStack->addWidget(updateLine_);
     auto* updateRow = new LinkRow("arrow.down.circle", updateTexts, links);
     updateRow->setObjectName(QStringLiteral("checkForUpdates"));

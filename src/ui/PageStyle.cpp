@@ -83,18 +83,35 @@ double contrastRatio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+namespace {
+// The first of `tone`'s colours, from `weight` on towards 1, that reads at the secondary contrast
+// against both the window and a card; the text colour when none does.
+template <class Tone>
+QColor firstReadable(const QPalette& palette, double weight, Tone tone) {
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    for (; weight < 1.0; weight += 0.025) {
+        const QColor candidate = tone(weight);
+        if (contrastRatio(candidate, window) >= kSecondaryContrast &&
+            contrastRatio(candidate, base) >= kSecondaryContrast) {
+            return candidate;
+        }
+    }
+    return palette.color(QPalette::Active, QPalette::WindowText);
+}
+}  // namespace
+
 QColor secondaryColor(const QPalette& palette) {
     const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
     const QColor window = palette.color(QPalette::Active, QPalette::Window);
-    const QColor base = palette.color(QPalette::Active, QPalette::Base);
-    for (double weight = kSecondaryWeight; weight < 1.0; weight += 0.025) {
-        const QColor tone = mixed(text, window, weight);
-        if (contrastRatio(tone, window) >= kSecondaryContrast &&
-            contrastRatio(tone, base) >= kSecondaryContrast) {
-            return tone;
-        }
-    }
-    return text;
+    return firstReadable(palette, kSecondaryWeight,
+                         [&](double weight) { return mixed(text, window, weight); });
+}
+
+QColor accentTextColor(const QPalette& palette) {
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+    return firstReadable(palette, 0.0, [&](double weight) { return mixed(text, accent, weight); });
 }
 
 QColor secondaryColor(const QWidget* widget) {
@@ -102,18 +119,24 @@ QColor secondaryColor(const QWidget* widget) {
 }
 
 namespace {
-// Works a secondary widget's colour out again from the palette it inherits.
-class SecondaryTone final : public QObject {
+// Works a toned widget's colour out again from the palette it inherits.
+class ForegroundTone final : public QObject {
 public:
     using QObject::QObject;
 
     static void apply(QWidget* widget) {
         const QWidget* parent = widget->parentWidget();
-        const QColor tone = secondaryColor(parent ? parent->palette() : QApplication::palette());
+        const QPalette& inherited = parent ? parent->palette() : QApplication::palette();
+        const QColor tone = widget->property(kToneProperty).toString() == QLatin1String(kAccentTone)
+                                ? accentTextColor(inherited)
+                                : secondaryColor(inherited);
         // Setting the palette announces a change of its own; an equal colour ends the round.
         if (widget->palette().color(QPalette::Active, QPalette::WindowText) == tone) return;
         setForeground(widget, tone);
     }
+
+    static constexpr const char* kToneProperty = "foregroundTone";
+    static constexpr const char* kAccentTone = "accent";
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -128,6 +151,12 @@ protected:
         return false;
     }
 };
+
+void setTone(QWidget* widget, const char* tone) {
+    watch<ForegroundTone>(widget);
+    widget->setProperty(ForegroundTone::kToneProperty, QString::fromLatin1(tone));
+    ForegroundTone::apply(widget);
+}
 }  // namespace
 
 namespace {
@@ -198,9 +227,11 @@ void markSegments(QWidget* picker) {
 }
 
 void setSecondaryForeground(QWidget* widget) {
-    watch<SecondaryTone>(widget);
-    widget->setProperty("foregroundTone", QStringLiteral("secondary"));
-    SecondaryTone::apply(widget);
+    setTone(widget, "secondary");
+}
+
+void setAccentForeground(QWidget* widget) {
+    setTone(widget, ForegroundTone::kAccentTone);
 }
 
 void setForeground(QWidget* widget, const QColor& color) {

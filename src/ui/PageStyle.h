@@ -34,9 +34,14 @@ QColor secondaryColor(const QWidget* widget);
 // The contrast ratio of two opaque colours as WCAG defines it (1 to 21).
 double contrastRatio(const QColor& a, const QColor& b);
 void setForeground(QWidget* widget, const QColor& color);
+// Text in the accent colour: the palette's accent shaded towards its text colour (darker on a
+// light window, lighter on a dark one) just enough for the same contrast as secondary text.
+QColor accentTextColor(const QPalette& palette);
 // Gives a widget's text (and its symbol) the secondary colour of the palette it sits in, worked
 // out again whenever that palette changes (a theme switch, the desktop's colours).
 void setSecondaryForeground(QWidget* widget);
+// The same with the accent text colour.
+void setAccentForeground(QWidget* widget);
 
 // Draws the checkable buttons of a segmented picker (its direct children, made before this call)
 // as one strip whose chosen segment stands on the accent colour, in the colours of the palette

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QPalette>
 
+#include "ui/PaletteWatch.h"
+
 namespace clikora::ui {
 
 QtAppearance::QtAppearance()
-    : systemPalette_(std::make_unique<QPalette>(QApplication::palette())) {}
+    : desktopPalette_(std::make_unique<QPalette>(QApplication::palette())),
+      watch_(std::make_unique<ApplicationPaletteWatch>([this] { paletteChanged(); })) {}
 
 QtAppearance::~QtAppearance() = default;
 
@@ -55,7 +58,24 @@ QPalette QtAppearance::palette(Appearance appearance) {
 }
 
 void QtAppearance::setAppearance(std::optional<Appearance> appearance) {
-    QApplication::setPalette(appearance ? palette(*appearance) : *systemPalette_);
+    chosen_ = appearance;
+    apply(appearance ? palette(*appearance) : *desktopPalette_);
+}
+
+void QtAppearance::apply(const QPalette& palette) {
+    // The application announces the new palette before this returns.
+    applying_ = true;
+    QApplication::setPalette(palette);
+    applying_ = false;
+}
+
+// A palette the platform theme derives itself (nothing set, every role left to the theme) keeps
+// following the desktop when set again; one that the desktop sets as the application's must be
+// kept here, the latest one.
+void QtAppearance::paletteChanged() {
+    if (applying_) return;
+    *desktopPalette_ = QApplication::palette();
+    if (chosen_) apply(palette(*chosen_));
 }
 
 }  // namespace clikora::ui

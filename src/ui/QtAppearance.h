@@ -8,11 +8,16 @@ class QPalette;
 
 namespace clikora::ui {
 
-// The theme as the program's palette: light and dark palettes of our own, or the style's own
-// (following the desktop) for none. Icons drawn as templates follow the palette.
+class ApplicationPaletteWatch;
+
+// The theme as the program's palette: light and dark palettes of our own, or the desktop's for
+// none. Icons drawn as templates follow the palette. Made after the QApplication; main thread
+// only.
 class QtAppearance final : public ApplicationAppearance {
 public:
-    // Keeps the palette in use now as the one that follows the desktop.
+    // Takes the palette in use now as the desktop's, and after it every application palette that
+    // is not one of ours: a desktop may hand the application its colours at any time. While a
+    // theme of ours is chosen, it stays over them.
     QtAppearance();
     ~QtAppearance() override;
 
@@ -21,7 +26,13 @@ public:
     static QPalette palette(Appearance appearance);
 
 private:
-    std::unique_ptr<QPalette> systemPalette_;
+    void apply(const QPalette& palette);
+    void paletteChanged();
+
+    std::optional<Appearance> chosen_;
+    std::unique_ptr<QPalette> desktopPalette_;
+    bool applying_ = false;
+    std::unique_ptr<ApplicationPaletteWatch> watch_;
 };
 
 }  // namespace clikora::ui

@@ -4,9 +4,11 @@
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <optional>
 #include <vector>
 
 #include "settings/Config.h"
+#include "ui/PaletteWatch.h"
 #include "ui/QtStatusMenu.h"
 
 namespace clikora::ui {
@@ -35,7 +37,7 @@ public:
 
     // The item appears with its first image: a tray shows no item without one.
     void setImage(const StatusIcon& icon) override {
-        tray_->setIcon(statusIcon(icon, images_));
+        draw(icon);
         if (!tray_->isVisible()) tray_->show();
     }
     void setTitle(const std::string& title) override {
@@ -63,8 +65,20 @@ public:
     std::shared_ptr<StatusMenu> menu() const override { return menu_; }
 
     QMenu* trayMenu() const { return menuView_ ? menuView_->menu() : nullptr; }
+    QIcon trayIcon() const { return tray_->icon(); }
 
 private:
+    // A new picture is news to the desktop, which fetches it anew: it is drawn only when the
+    // image or the colour of a template changes, not for every refresh of the item.
+    void draw(const StatusIcon& icon) {
+        const QPalette palette = QGuiApplication::palette();
+        const QColor tint = icon.isTemplate ? palette.color(QPalette::WindowText) : QColor();
+        if (drawn_ == icon && tint_ == tint) return;
+        tray_->setIcon(statusIcon(icon, images_, palette));
+        drawn_ = icon;
+        tint_ = tint;
+    }
+
     void showToolTip() {
         QString shown = QString::fromStdString(toolTip_).toHtmlEscaped();
         if (position_ == StatusImagePosition::imageLeading && !title_.empty()) {
@@ -82,6 +96,11 @@ private:
     std::shared_ptr<StatusMenu> menu_;
     std::unique_ptr<QtStatusMenu> menuView_;
     std::vector<std::unique_ptr<QtStatusMenu>> retired_;
+    std::optional<StatusIcon> drawn_;
+    QColor tint_;
+    ApplicationPaletteWatch paletteWatch_{[this] {
+        if (drawn_) draw(*drawn_);
+    }};
 };
 
 }  // namespace
@@ -120,6 +139,11 @@ TemplateImage BundledMenuImages::symbol(std::string_view name, double pointSize,
 QMenu* trayMenu(StatusItem& item) {
     auto* tray = dynamic_cast<QtStatusItem*>(&item);
     return tray ? tray->trayMenu() : nullptr;
+}
+
+QIcon trayIcon(StatusItem& item) {
+    auto* tray = dynamic_cast<QtStatusItem*>(&item);
+    return tray ? tray->trayIcon() : QIcon();
 }
 
 }  // namespace clikora::ui

@@ -70,5 +70,7 @@ private:
 
 // The QMenu a status item made by a QtStatusBar shows now; null for other items or none.
 QMenu* trayMenu(StatusItem& item);
+// The picture such an item hands the tray now; null for other items or none.
+QIcon trayIcon(StatusItem& item);
 
 }  // namespace clikora::ui

@@ -247,7 +247,7 @@ QIcon menuIcon(const MenuImage& image, const MenuImageSource& images) {
     return toIcon(picture);
 }
 
-QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images) {
+QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images, const QPalette& palette) {
     QImage canvas(int(StatusIcon::width * kPixelRatio), int(StatusIcon::height * kPixelRatio),
                   QImage::Format_ARGB32_Premultiplied);
     canvas.setDevicePixelRatio(kPixelRatio);
@@ -265,7 +265,7 @@ QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images) {
             painter.drawImage(target, symbol.image);
         }
     }
-    return toIcon(TemplateImage{canvas, icon.isTemplate});
+    return toIcon(TemplateImage{canvas, icon.isTemplate}, palette);
 }
 
 QtStatusMenu::QtStatusMenu(std::shared_ptr<StatusMenu> model, const MenuImageSource& images,

@@ -50,7 +50,9 @@ QString plainActionText(const std::string& text);
 // The picture of a menu image: redrawn at its size when it has one (stretched to fill it), tinted
 // like text when it is a template. Null when the source has no such picture.
 QIcon menuIcon(const MenuImage& image, const MenuImageSource& images);
-// The status item's picture: the glyph with the badge over its lower right, tinted like text.
-QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images);
+// The status item's picture: the glyph with the badge over its lower right, a template tinted
+// with the text colour of `palette`. A finished picture: a desktop's tray takes it when it is set
+// and asks again only for a new one.
+QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images, const QPalette& palette);
 
 }  // namespace clikora::ui

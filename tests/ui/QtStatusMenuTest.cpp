@@ -148,6 +148,56 @@ TEST_F(QtStatusMenuTest, DeviceRowReadingsFollowTheTheme) {
     QApplication::setPalette(QPalette());
 }
 
+// A desktop's tray takes the item's picture when it is handed over and does not look again: a new
+// palette hands over a picture in its text colour, while refreshes that leave the picture as it
+// is (a setting switched from the menu, a mouse renamed) hand over none.
+TEST_F(QtStatusMenuTest, TheTrayPictureIsRedrawnForANewPaletteAndOnlyThen) {
+    const auto inkOf = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(36, 36).toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor ink;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (!ink.isValid() || pixel.alpha() > ink.alpha()) ink = pixel;
+            }
+        }
+        return ink.name();
+    };
+    QApplication::setPalette(ui::QtAppearance::palette(Appearance::aqua));
+    // Active with another feature on: switching Smooth Scroll leaves the picture as it is.
+    startTray(ui::MenuRowStyle::widgets);
+    state->cmdScrollZoomEnabled.set(true);
+    state->isActivated.set(true);
+    processQtEvents();
+    StatusItem& item = *menuBar->statusItem();
+    const auto id = devices->connectedDevices.get().at(0).id;
+    const auto row = [this] {
+        return qobject_cast<QWidgetAction*>(action("featureToggle:Smooth Scroll"))->defaultWidget();
+    };
+    qint64 handedOver = 0;
+    int renames = 0;
+    for (const Appearance appearance : {Appearance::aqua, Appearance::darkAqua, Appearance::aqua}) {
+        const QPalette palette = ui::QtAppearance::palette(appearance);
+        QApplication::setPalette(palette);
+        processQtEvents();
+        const QIcon shown = ui::trayIcon(item);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(inkOf(shown), palette.color(QPalette::WindowText).name());
+        if (handedOver != 0) {
+            EXPECT_NE(shown.cacheKey(), handedOver);
+        }
+        handedOver = shown.cacheKey();
+
+        click(row());
+        devices->setDisplayName("Desk " + std::to_string(++renames), id);
+        finishLivePass();
+        processQtEvents();
+        EXPECT_EQ(state->smoothScrollEnabled.get(), renames % 2 == 1);
+        EXPECT_EQ(ui::trayIcon(item).cacheKey(), handedOver);
+    }
+    QApplication::setPalette(QPalette());
+}
+
 TEST_F(QtStatusMenuTest, ASwitchRowTogglesTheStoreAndFollowsIt) {
     startTray(ui::MenuRowStyle::widgets);
     auto* row =
@@ -230,8 +280,9 @@ TEST_F(QtStatusMenuTest, WithoutWidgetsRowsArePlainEntriesWithTheSameTexts) {
 
 TEST(QtStatusIcon, DrawsTheLayersItHasAndLeavesOutTheOthers) {
     const auto drawn = bundledImages();
-    const QImage active =
-        ui::statusIcon(StatusIcon::forState(true), drawn).pixmap(36, 36).toImage();
+    const QImage active = ui::statusIcon(StatusIcon::forState(true), drawn, QApplication::palette())
+                              .pixmap(36, 36)
+                              .toImage();
     EXPECT_EQ(active.width(), 36);
     auto inked = [](const QImage& image, QRect area) {
         int count = 0;
@@ -261,7 +312,9 @@ TEST(QtStatusIcon, DrawsTheLayersItHasAndLeavesOutTheOthers) {
         const ui::MenuImageSource& all_;
     } noBadges(drawn);
     const QImage glyphOnly =
-        ui::statusIcon(StatusIcon::forState(true), noBadges).pixmap(36, 36).toImage();
+        ui::statusIcon(StatusIcon::forState(true), noBadges, QApplication::palette())
+            .pixmap(36, 36)
+            .toImage();
     EXPECT_GT(inked(glyphOnly, glyphArea), 0);
     EXPECT_EQ(inked(glyphOnly, badgeCorner), 0);
 }

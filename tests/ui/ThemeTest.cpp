@@ -7,7 +7,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QToolButton>
+#include <algorithm>
+#include <map>
 
 #include "app/DemoDevices.h"
 #include "fakes/LitHidppMouse.h"
@@ -56,6 +59,25 @@ bool neutral(const QColor& color) {
     return color.hsvSaturation() < 40;
 }
 
+// A shade of the palette's accent colour.
+bool accented(const QColor& color, const QPalette& palette) {
+    const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+    const int apart = std::abs(color.hsvHue() - accent.hsvHue());
+    return !neutral(color) && std::min(apart, 360 - apart) <= 12;
+}
+
+// The colour a widget is drawn on: the one that covers most of its rectangle in `drawn`.
+QColor backgroundIn(const QImage& drawn, const QRect& area) {
+    std::map<QRgb, int> counts;
+    const QRect inside = area.intersected(drawn.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[drawn.pixel(x, y)];
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](auto& a, auto& b) { return a.second < b.second; });
+    return most == counts.end() ? QColor() : QColor::fromRgb(most->first);
+}
+
 struct ThemeTest : ::testing::Test, MainWindowWorld {
     platform::sim::SimBluetoothWorld bluetooth{clock};
 
@@ -89,6 +111,7 @@ struct ThemeTest : ::testing::Test, MainWindowWorld {
         entry.debounceTimeMs = 200;
         stats.logs = {entry};
         appState->mouseActivityStats.set(stats);
+        updates.availableVersion.set("3.0");
 
         applyTheme(Appearance::aqua);
         ui::ContentView::Pages pages;
@@ -132,12 +155,18 @@ struct ThemeTest : ::testing::Test, MainWindowWorld {
 
     QColor windowColor() const { return window->palette().color(QPalette::Window); }
 
-    // Every visible text in a grey keeps 4.5:1 against the window; every symbol is drawn, in
-    // its label's own colour.
+    // Every visible text in a grey or in the accent colour keeps 4.5:1 against the window and
+    // against what it is drawn on; every symbol is drawn, in its label's own colour.
     void expectReadable(const char* theme) {
         for (const MainSection section : availableMainSections) {
             show(section);
             QWidget* page = view->currentPage();
+            // The whole page, scrolled out of sight or not; what it leaves clear shows the window.
+            auto* scrolled = qobject_cast<QScrollArea*>(page);
+            QWidget* surface = scrolled && scrolled->widget() ? scrolled->widget() : page;
+            QImage drawn(surface->size(), QImage::Format_RGB32);
+            drawn.fill(windowColor());
+            surface->render(&drawn);
             int symbols = 0;
             for (QLabel* label : page->findChildren<QLabel*>()) {
                 if (!label->isVisibleTo(window.get())) continue;
@@ -154,9 +183,15 @@ struct ThemeTest : ::testing::Test, MainWindowWorld {
                         << where.toStdString() << " drawn in "
                         << inkOf(label->pixmap()).name().toStdString() << " not "
                         << text.name().toStdString();
-                } else if (!label->text().isEmpty() && label->isEnabled() && neutral(text)) {
+                } else if (!label->text().isEmpty() && label->isEnabled() &&
+                           (neutral(text) || accented(text, window->palette()))) {
+                    const QColor below =
+                        backgroundIn(drawn, QRect(label->mapTo(surface, QPoint()), label->size()));
                     EXPECT_GE(ui::contrastRatio(text, windowColor()), 4.5)
                         << where.toStdString() << " " << text.name().toStdString();
+                    EXPECT_GE(ui::contrastRatio(text, below), 4.5)
+                        << where.toStdString() << " " << text.name().toStdString() << " on "
+                        << below.name().toStdString();
                 }
             }
             if (section != MainSection::about && section != MainSection::general) {
