@@ -10,13 +10,16 @@
 //   BM_SettingChange_Windowed
 //                        a setting of the active profile changed, a smoothness value or the
 //                        debounce switch, with the work it left for the views (the profile menu,
-//                        the tray's menu), with 1 and 1,000 stored profiles
+//                        the tray's menu, the profile manager once made), with 1 and 1,000
+//                        stored profiles
 //   BM_EvdevFrame...     a mouse's frame from the reader thread's read to the virtual device's
 //                        write, through Qt's loop, with the allocations of the whole process
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QWidget>
@@ -161,8 +164,8 @@ BENCHMARK(BM_ActivityShown)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Arguments: the stored profiles, and the setting: 0 the custom smoothness, 1 the debounce
-// switch.
+// Arguments: the stored profiles; the setting: 0 the custom smoothness, 1 the debounce switch;
+// and whether the profile manager was opened (and closed) before, which keeps it made.
 void BM_SettingChange_Windowed(benchmark::State& state) {
     Services services = Services::choose();
     bench::storeProfiles(*services.defaults, std::size_t(state.range(0)));
@@ -171,10 +174,21 @@ void BM_SettingChange_Windowed(benchmark::State& state) {
         // Replaced menu items go in deferred deletes, which are part of the change's cost.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
-    runWindowed(services, [&](VornellApp& app, ui::ContentView&) {
+    runWindowed(services, [&](VornellApp& app, ui::ContentView& content) {
         AppState& store = app.appState();
         store.smoothScrollSmoothness.set(SmoothScrollSmoothness::custom);
+        content.model().selectedSection.set(MainSection::features);
         settle();
+        if (state.range(2)) {
+            auto* manage = content.findChild<QAction*>("manageProfiles");
+            if (!manage) return state.SkipWithError("no Manage Profiles item");
+            manage->trigger();
+            settle();
+            auto* sheet = content.findChild<QDialog*>("profileManagerSheet");
+            if (!sheet) return state.SkipWithError("no profile manager");
+            sheet->reject();
+            settle();
+        }
         const bool smoothness = state.range(1) == 0;
         bool flip = false;
         const auto allocations = tAllocations;
@@ -191,8 +205,8 @@ void BM_SettingChange_Windowed(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_SettingChange_Windowed)
-    ->ArgNames({"profiles", "debounceSwitch"})
-    ->ArgsProduct({{1, 1000}, {0, 1}});
+    ->ArgNames({"profiles", "debounceSwitch", "managerMade"})
+    ->ArgsProduct({{1, 1000}, {0, 1}, {0, 1}});
 
 // A debounced button pressed and released a second apart, as in the evdev benchmark of the
 // thread's own loop, here waited for in Qt's event wait.
