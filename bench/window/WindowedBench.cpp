@@ -7,12 +7,20 @@
 //                        1 and 1,000 stored profiles
 //   BM_ActivityShown     the same start, then the Activity page brought up, with a stored log of
 //                        60 entries (as the program writes it) and of 10,000
+//   BM_SettingChange_Windowed
+//                        a setting of the active profile changed, a smoothness value or the
+//                        debounce switch, with the work it left for the views (the profile menu,
+//                        the tray's menu, the profile manager once made), with 1 and 1,000
+//                        stored profiles
 //   BM_EvdevFrame...     a mouse's frame from the reader thread's read to the virtual device's
 //                        write, through Qt's loop, with the allocations of the whole process
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QEventLoop>
 #include <QWidget>
 #include <chrono>
@@ -155,6 +163,50 @@ BENCHMARK(BM_ActivityShown)
     ->Arg(10000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Arguments: the stored profiles; the setting: 0 the custom smoothness, 1 the debounce switch;
+// and whether the profile manager was opened (and closed) before, which keeps it made.
+void BM_SettingChange_Windowed(benchmark::State& state) {
+    Services services = Services::choose();
+    bench::storeProfiles(*services.defaults, std::size_t(state.range(0)));
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        // Replaced menu items go in deferred deletes, which are part of the change's cost.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    runWindowed(services, [&](VornellApp& app, ui::ContentView& content) {
+        AppState& store = app.appState();
+        store.smoothScrollSmoothness.set(SmoothScrollSmoothness::custom);
+        content.model().selectedSection.set(MainSection::features);
+        settle();
+        if (state.range(2)) {
+            auto* manage = content.findChild<QAction*>("manageProfiles");
+            if (!manage) return state.SkipWithError("no Manage Profiles item");
+            manage->trigger();
+            settle();
+            auto* sheet = content.findChild<QDialog*>("profileManagerSheet");
+            if (!sheet) return state.SkipWithError("no profile manager");
+            sheet->reject();
+            settle();
+        }
+        const bool smoothness = state.range(1) == 0;
+        bool flip = false;
+        const auto allocations = tAllocations;
+        for (auto _ : state) {
+            flip = !flip;
+            if (smoothness) {
+                store.smoothScrollCustomSmoothness.set(flip ? 0.4 : 0.6);
+            } else {
+                store.fixDoubleClicksEnabled.set(!store.fixDoubleClicksEnabled.get());
+            }
+            settle();
+        }
+        perOperation(state, tAllocations - allocations);
+    });
+}
+BENCHMARK(BM_SettingChange_Windowed)
+    ->ArgNames({"profiles", "debounceSwitch", "managerMade"})
+    ->ArgsProduct({{1, 1000}, {0, 1}, {0, 1}});
 
 // A debounced button pressed and released a second apart, as in the evdev benchmark of the
 // thread's own loop, here waited for in Qt's event wait.

@@ -43,8 +43,17 @@ MenuBarManager::MenuBarManager(MenuBarManagerDependencies dependencies)
     };
     cancellables_.push_back(appState_.isActivated.subscribe(refreshingMenuBar));
     cancellables_.push_back(appState_.targetedButtons.subscribe(refreshingMenuBar));
-    cancellables_.push_back(appState_.mouseProfiles.subscribe(refreshingMenuBar));
-    cancellables_.push_back(appState_.activeMouseProfileID.subscribe(refreshingMenuBar));
+    // A setting of one profile changes none of the profile rows: no refresh, and with many
+    // profiles that is most of a refresh's cost saved.
+    cancellables_.push_back(appState_.mouseProfiles.subscribe([this](auto&) {
+        if (appState_.settingsOnlyEditIndex()) return;
+        buildWholeMenu_ = true;
+        later([](MenuBarManager& self) { self.refreshMenuBar(); });
+    }));
+    cancellables_.push_back(appState_.activeMouseProfileID.subscribe([this](auto&) {
+        buildWholeMenu_ = true;
+        later([](MenuBarManager& self) { self.refreshMenuBar(); });
+    }));
     cancellables_.push_back(appState_.fixDoubleClicksEnabled.subscribe(refreshingIcon));
     cancellables_.push_back(appState_.cmdScrollZoomEnabled.subscribe(refreshingIcon));
     cancellables_.push_back(appState_.smoothScrollEnabled.subscribe(refreshingIcon));

@@ -105,6 +105,9 @@ private:
     std::unique_ptr<StatusItem> statusItem_;
     std::vector<Subscription> cancellables_;
     bool isMenuOpen_ = false;
+    // The next refresh builds the menu whole: the profiles or the active profile were published,
+    // or the menu closed, since it was last built. Otherwise a refresh patches its device rows.
+    bool buildWholeMenu_ = true;
     std::shared_ptr<Lifetime> lifetime_;
 };
 

@@ -36,6 +36,14 @@ std::vector<MouseDevice> MenuBarManager::menuDevices() const {
 }
 
 void MenuBarManager::updateMenu() {
+    // The profile rows are most of the menu: while none of them changed, the menu that is there
+    // stays (a setting change, the system starting) and only its device rows are brought up to
+    // date.
+    if (!buildWholeMenu_ && statusItem_ && statusItem_->menu()) {
+        updateOpenDeviceMenu();
+        return;
+    }
+    buildWholeMenu_ = false;
     auto menu = std::make_shared<StatusMenu>();
     std::weak_ptr<Lifetime> weak = lifetime_;
     menu->onWillOpen = [weak](StatusMenu& opened) {
@@ -162,6 +170,7 @@ void MenuBarManager::menuWillOpen(StatusMenu& menu) {
 void MenuBarManager::menuDidClose(StatusMenu& menu) {
     if (!statusItem_ || statusItem_->menu().get() != &menu) return;
     isMenuOpen_ = false;
+    buildWholeMenu_ = true;
     later([](MenuBarManager& self) {
         self.syncDeviceUpdates();
         self.refreshMenuBar();

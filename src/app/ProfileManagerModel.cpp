@@ -8,6 +8,13 @@ namespace clikora {
 ProfileManagerModel::ProfileManagerModel(AppState& store) : store_(store) {
     // Both arrive before the store keeps them, so the model holds its own copies.
     profilesSubscription_ = store_.mouseProfiles.subscribe([this](const auto& profiles) {
+        // A setting of one profile: the copy follows it, and the sheet, which shows none of
+        // the settings, is not made to look at every row again.
+        if (const auto& index = store_.settingsOnlyEditIndex();
+            index && *index < profiles.size() && profiles.size() == profiles_.size()) {
+            profiles_[*index].settings = profiles[*index].settings;
+            return;
+        }
         profiles_ = profiles;
         profilesChanged.send();
     });

@@ -45,7 +45,8 @@ public:
 
     // Sent after the highlight or the draft changed by anything but `setNameDraft`.
     Signal<> stateChanged;
-    // Sent after the store published a new profile list or active profile.
+    // Sent after the store published a new profile list or active profile; not for a change of
+    // one profile's settings, which the copy takes in quietly.
     Signal<> profilesChanged;
 
 private:

@@ -269,12 +269,15 @@ const MouseProfile* AppState::activeProfile() const {
 // Edits the one profile where it is kept and encodes it alone: with many profiles, a change of a
 // setting costs what it costs with one.
 template <class Edit>
-void AppState::editActiveProfile(Edit&& edit) {
+void AppState::editActiveProfile(Edit&& edit, bool settingsAlone) {
     const MouseProfile* active = activeProfile();
     if (!active) return;
     const auto index = static_cast<std::size_t>(active - mouseProfiles.get().data());
     editingOneProfile_ = true;
+    const auto outer = std::exchange(
+        settingsOnlyEdit_, settingsAlone ? std::optional<std::size_t>(index) : std::nullopt);
     mouseProfiles.editInPlace([&](std::vector<MouseProfile>& profiles) { edit(profiles[index]); });
+    settingsOnlyEdit_ = outer;
     editingOneProfile_ = false;
     if (encodedProfiles_.isValid()) encodedProfiles_.replace(index, mouseProfiles.get()[index]);
     saveMouseProfiles();
@@ -360,7 +363,7 @@ void AppState::selectMouseProfile(const Uuid& id) {
 void AppState::resetActiveMouseProfileToDefaults() {
     stopButtonDetectionIfNeeded();
     editActiveProfile(
-        [](MouseProfile& profile) { profile.settings = MouseProfileSettings::defaults(); });
+        [](MouseProfile& profile) { profile.settings = MouseProfileSettings::defaults(); }, true);
     applyMouseProfileSettings(MouseProfileSettings::defaults());
 }
 
@@ -372,7 +375,7 @@ void AppState::persistActiveMouseProfile(bool updateInput) {
 
 void AppState::saveCurrentSettingsToActiveMouseProfile() {
     const MouseProfileSettings settings = currentMouseProfileSettings();
-    editActiveProfile([&](MouseProfile& profile) { profile.settings = settings; });
+    editActiveProfile([&](MouseProfile& profile) { profile.settings = settings; }, true);
 }
 
 MouseProfileSettings AppState::currentMouseProfileSettings() const {

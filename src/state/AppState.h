@@ -105,6 +105,10 @@ public:
     // Profiles.
     std::string activeMouseProfileName() const;
     bool canDeleteMouseProfile() const { return mouseProfiles.get().size() > 1; }
+    // While `mouseProfiles` publishes a write that changed one profile's settings and nothing
+    // else (every id, name and icon and their order as before): that profile's place in the
+    // list. A view of the list has nothing to redo then, however many profiles there are.
+    const std::optional<std::size_t>& settingsOnlyEditIndex() const { return settingsOnlyEdit_; }
     Uuid addMouseProfile();
     Uuid duplicateActiveMouseProfile();
     void renameActiveMouseProfile(std::string_view name);
@@ -165,9 +169,10 @@ private:
     void saveActiveMouseProfileID();
     void stopButtonDetectionIfNeeded();
     void storeMouseActivityStats();
-    // Sets the active profile's list entry through `edit` and stores the list.
+    // Sets the active profile's list entry through `edit` and stores the list. `settingsAlone`
+    // says that the edit touches the profile's settings and nothing else.
     template <class Edit>
-    void editActiveProfile(Edit&& edit);
+    void editActiveProfile(Edit&& edit, bool settingsAlone = false);
     void appendAndActivate(MouseProfile profile);
 
     bool isApplyingMouseProfile_ = false;
@@ -176,6 +181,7 @@ private:
     // makes; any other write of the list makes it encode the whole list at the next save.
     EncodedProfileList encodedProfiles_;
     bool editingOneProfile_ = false;
+    std::optional<std::size_t> settingsOnlyEdit_;
     Subscription profileListWrites_;
     std::shared_ptr<Lifetime> lifetime_;
     std::shared_ptr<MouseActivityInbox> activityInbox_;

@@ -26,9 +26,16 @@ ProfileHeaderMenu::ProfileHeaderMenu(AppState& store, std::function<void()> open
     menu_->setObjectName(QStringLiteral("profileMenu"));
     setMenu(menu_);
 
-    // Both arrive before the store keeps them; the menu builds from its own copies.
+    // Both arrive before the store keeps them; the menu builds from its own copies. A setting
+    // of a profile changes nothing it shows, and with many profiles a rebuild is costly.
     subscriptions_.push_back(store_.mouseProfiles.subscribe([this](const auto& profiles) {
-        profiles_ = profiles;
+        if (store_.settingsOnlyEditIndex()) return;
+        std::vector<Row> rows;
+        rows.reserve(profiles.size());
+        for (const auto& profile : profiles)
+            rows.push_back({profile.id, profile.name, profile.icon()});
+        if (rows == rows_) return;
+        rows_ = std::move(rows);
         rebuild();
     }));
     subscriptions_.push_back(store_.activeMouseProfileID.subscribe([this](const Uuid& id) {
@@ -38,18 +45,18 @@ ProfileHeaderMenu::ProfileHeaderMenu(AppState& store, std::function<void()> open
 }
 
 void ProfileHeaderMenu::rebuild() {
-    const MouseProfile* active = nullptr;
-    for (const auto& profile : profiles_) {
-        if (profile.id == activeID_) {
-            active = &profile;
+    const Row* active = nullptr;
+    for (const auto& row : rows_) {
+        if (row.id == activeID_) {
+            active = &row;
             break;
         }
     }
     const QString name =
         toQString(active ? std::string_view(active->name) : Config::defaultMouseProfileName);
-    setIcon(symbolIcon(profileIconSymbol(active ? active->icon() : "")));
+    setIcon(symbolIcon(profileIconSymbol(active ? active->icon : "")));
     setProperty("profileName", name);
-    setProperty("iconName", toQString(profileIconSymbol(active ? active->icon() : "")));
+    setProperty("iconName", toQString(profileIconSymbol(active ? active->icon : "")));
     setToolTip(name);
     // One line, cut at the tail inside the label's width.
     setText(actionText(
@@ -61,14 +68,14 @@ void ProfileHeaderMenu::rebuild() {
         menu_->removeAction(old);
         old->deleteLater();
     }
-    for (const auto& profile : profiles_) {
-        auto* item = menu_->addAction(symbolIcon(profileIconSymbol(profile.icon())),
-                                      actionText(profile.name));
+    for (const auto& row : rows_) {
+        auto* item =
+            menu_->addAction(symbolIcon(profileIconSymbol(row.icon)), actionText(row.name));
         item->setObjectName(QStringLiteral("profileItem"));
-        item->setData(toQString(profile.id.uuidString()));
-        if (profile.id == activeID_) markCurrentChoice(item);
+        item->setData(toQString(row.id.uuidString()));
+        if (row.id == activeID_) markCurrentChoice(item);
         connect(item, &QAction::triggered, this,
-                [this, id = profile.id] { store_.selectMouseProfile(id); });
+                [this, id = row.id] { store_.selectMouseProfile(id); });
     }
     menu_->addSeparator();
     auto* manage = menu_->addAction(QStringLiteral("Manage Profiles..."));

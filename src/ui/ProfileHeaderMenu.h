@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <QToolButton>
@@ -28,12 +29,20 @@ public:
     QMenu* profileMenu() const { return menu_; }
 
 private:
+    // What the menu shows of a profile; the menu is made again only when these change.
+    struct Row {
+        Uuid id;
+        std::string name;
+        std::string icon;
+        bool operator==(const Row&) const = default;
+    };
+
     void rebuild();
 
     AppState& store_;
     std::function<void()> openProfileManager_;
     QMenu* menu_;
-    std::vector<MouseProfile> profiles_;
+    std::vector<Row> rows_;
     Uuid activeID_;
     std::vector<Subscription> subscriptions_;
 };

@@ -272,6 +272,30 @@ TEST_F(MenuBarTest, ChoosingAProfileInTheSubmenuMakesItActive) {
     (void)second;
 }
 
+// A setting of the active profile, or the system starting or stopping with a switch, keeps the
+// menu that is there; a rename makes it again.
+TEST_F(MenuBarTest, ASettingChangeKeepsTheMenuAndARenameRebuildsIt) {
+    start();
+    state->addMouseProfile();
+    clock.settle();
+    const auto before = menu();
+    state->smoothScrollCustomSmoothness.set(state->smoothScrollCustomSmoothness.get() + 0.1);
+    state->smoothScrollEnabled.set(!state->smoothScrollEnabled.get());
+    state->fixDoubleClicksEnabled.set(!state->fixDoubleClicksEnabled.get());
+    state->resetActiveMouseProfileToDefaults();
+    clock.settle();
+    EXPECT_EQ(menu(), before);
+    EXPECT_EQ(outline(*menu()), kMenuWithoutDevices);
+
+    state->renameActiveMouseProfile("Renamed");
+    clock.settle();
+    ASSERT_NE(menu(), before);
+    const auto entries = itemTitled(*menu(), "Profile").submenu->items();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].title, "Renamed");
+    EXPECT_TRUE(entries[1].isOn);
+}
+
 // --- Switches ------------------------------------------------------------------------------
 
 TEST_F(MenuBarTest, ASwitchRowShowsTheStoreAndATapTogglesThroughTheAction) {

@@ -24,6 +24,29 @@ TEST_F(ProfileManagerModelTest, OpensOnTheActiveProfile) {
     EXPECT_EQ(model.nameDraft(), "Work");
 }
 
+// A setting of the active profile reaches the model's copy without a list change being
+// announced; a rename is announced.
+TEST_F(ProfileManagerModelTest, ASettingChangeIsTakenInWithoutAListChange) {
+    auto a = profile("Default");
+    auto b = profile("Work");
+    storeProfiles({a, b}, b.id);
+    store = makeStore();
+    ProfileManagerModel model(*store);
+    int changes = 0;
+    auto counting = model.profilesChanged.subscribe([&] { ++changes; });
+    store->smoothScrollEnabled.set(!store->smoothScrollEnabled.get());
+    store->resetActiveMouseProfileToDefaults();
+    store->smoothScrollCustomSpeed.set(55);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(model.profiles(), store->mouseProfiles.get());
+    EXPECT_EQ(model.activeProfile()->settings.smoothScrollCustomSpeed, 55);
+
+    store->renameActiveMouseProfile("Play");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(model.activeProfileName(), "Play");
+    EXPECT_EQ(model.profiles(), store->mouseProfiles.get());
+}
+
 TEST_F(ProfileManagerModelTest, AddNumbersPastATakenName) {
     storeProfiles({profile("Default"), profile("Mouse 3")});
     store = makeStore();

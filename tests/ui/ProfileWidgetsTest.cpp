@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
@@ -75,6 +77,53 @@ TEST_F(ProfileWidgetsTest, HeaderMenuListsProfilesAndFollowsTheStore) {
     menu.profileMenu()->actions().last()->trigger();
     EXPECT_EQ(opened, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The menu is made again only for what it shows: a setting of the active profile leaves every
+// item in place (with many profiles a rebuild is costly), a rename or a new icon does not.
+TEST_F(ProfileWidgetsTest, HeaderMenuIsMadeAgainOnlyWhenWhatItShowsChanged) {
+    struct Case {
+        const char* change;
+        std::function<void(AppState&)> apply;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"smoothness",
+         [](AppState& s) {
+             s.smoothScrollCustomSmoothness.set(s.smoothScrollCustomSmoothness.get() + 0.1);
+         },
+         false},
+        {"debounce switch",
+         [](AppState& s) { s.fixDoubleClicksEnabled.set(!s.fixDoubleClicksEnabled.get()); }, false},
+        {"reset to defaults", [](AppState& s) { s.resetActiveMouseProfileToDefaults(); }, false},
+        {"another profile's settings in a list write",
+         [](AppState& s) {
+             s.mouseProfiles.modify([](auto& list) {
+                 list[1].settings.smoothScrollEnabled = !list[1].settings.smoothScrollEnabled;
+             });
+         },
+         false},
+        {"rename", [](AppState& s) { s.renameActiveMouseProfile("Renamed"); }, true},
+        {"icon", [](AppState& s) { s.updateActiveMouseProfileIcon("keyboard"); }, true},
+    };
+    auto a = profile("A");
+    auto b = profile("B");
+    storeProfiles({a, b}, a.id);
+    store = makeStore();
+    ui::ProfileHeaderMenu menu(*store, [] {});
+    for (const auto& c : cases) {
+        const auto before = menu.profileMenu()->actions();
+        c.apply(*store);
+        const auto after = menu.profileMenu()->actions();
+        EXPECT_EQ(after != before, c.rebuilt) << c.change;
+        ASSERT_EQ(profileItems(menu).size(), 2) << c.change;
+        EXPECT_EQ(profileItems(menu)[0]->text().toStdString(), store->activeMouseProfileName())
+            << c.change;
+        EXPECT_TRUE(profileItems(menu)[0]->isChecked()) << c.change;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(menu.property("profileName").toString(), "Renamed");
+    EXPECT_EQ(menu.property("iconName").toString(), "keyboard");
 }
 
 class ProfileSheetTest : public ProfileWidgetsTest {
@@ -199,6 +248,27 @@ TEST_F(ProfileSheetTest, ActiveProfileChangedElsewhereIsNotRenamed) {
 
     child<QPushButton>(sheet, "doneButton")->click();
     EXPECT_EQ(names(), (std::vector<std::string>{"Alpha", "Beta"}));
+}
+
+// A setting of the active profile leaves the rows as they are, with the highlight and the typed
+// name; a rename from elsewhere reaches its row.
+TEST_F(ProfileSheetTest, RowsStayThroughASettingChangeAndFollowARename) {
+    auto a = profile("Alpha");
+    auto b = profile("Beta");
+    open({a, b}, a.id);
+    type("Typed");
+    // A row made again would not carry the mark (its address may well be reused).
+    list->item(0)->setData(Qt::UserRole + 1, "kept");
+    store->smoothScrollEnabled.set(!store->smoothScrollEnabled.get());
+    store->fixDoubleClicksEnabled.set(!store->fixDoubleClicksEnabled.get());
+    EXPECT_EQ(list->item(0)->data(Qt::UserRole + 1).toString(), "kept");
+    EXPECT_EQ(highlighted(), "Alpha");
+    EXPECT_EQ(field->text(), "Typed");
+    EXPECT_EQ(sheet->model().profiles(), store->mouseProfiles.get());
+
+    store->renameActiveMouseProfile("Gamma");
+    EXPECT_EQ(list->item(0)->text(), "Gamma");
+    EXPECT_EQ(highlighted(), "Gamma");
 }
 
 TEST_F(ProfileSheetTest, HeaderMenuOpensThePreparedSheet) {

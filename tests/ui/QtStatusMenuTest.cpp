@@ -240,6 +240,27 @@ TEST_F(QtStatusMenuTest, TheOpenTrayMenuShowsFreshValuesInItsRows) {
     processQtEvents();  // the old menu goes once its own events are done
 }
 
+// With the menu closed, a setting change keeps the tray menu and its profile entries, a new
+// device value is patched into its row, and a rename makes the menu again.
+TEST_F(QtStatusMenuTest, ASettingChangeKeepsTheTrayMenuAndARenameMakesItAgain) {
+    startTray(ui::MenuRowStyle::widgets);
+    auto* shown = trayMenu();
+    auto* entry = action("menuItem:Profile")->menu()->actions().at(0);
+    state->smoothScrollCustomSmoothness.set(state->smoothScrollCustomSmoothness.get() + 0.1);
+    state->fixDoubleClicksEnabled.set(!state->fixDoubleClicksEnabled.get());
+    devices->setDisplayName("Desk", devices->connectedDevices.get().at(0).id);
+    processQtEvents();
+    EXPECT_EQ(trayMenu(), shown);
+    EXPECT_EQ(action("menuItem:Profile")->menu()->actions().at(0), entry);
+    EXPECT_EQ(shown->findChild<QLabel*>("deviceRowName")->text(), "Desk");
+
+    state->renameActiveMouseProfile("Renamed");
+    processQtEvents();
+    ASSERT_NE(trayMenu(), shown);
+    EXPECT_EQ(action("menuItem:Profile")->menu()->actions().at(0)->text(), "Renamed");
+    processQtEvents();
+}
+
 // A long name is cut to its row when drawn; the menu keeps the width it has for a short one.
 TEST_F(QtStatusMenuTest, ALongMouseNameDoesNotWidenTheTrayMenu) {
     startTray(ui::MenuRowStyle::widgets);
