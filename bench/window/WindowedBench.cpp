@@ -118,20 +118,30 @@ void BM_Click_Windowed(benchmark::State& state) {
 }
 BENCHMARK(BM_Click_Windowed)->ArgName("activityShown")->Arg(0)->Arg(1);
 
-void BM_WindowedStart(benchmark::State& state) {
+// One windowed start per iteration, timed from the program's start until `shown` has run on the
+// built window and the posted work it caused is done. `store` fills the settings first.
+template <class Store, class Shown>
+void timeWindowedStarts(benchmark::State& state, Store store, Shown shown) {
     for (auto _ : state) {
         Services services = Services::choose();
-        bench::storeProfiles(*services.defaults, std::size_t(state.range(0)));
+        store(*services.defaults);
         std::chrono::steady_clock::time_point start, end;
         runWindowed(
             services,
-            [&](VornellApp&, ui::ContentView&) {
+            [&](VornellApp&, ui::ContentView& content) {
+                shown(content);
                 QCoreApplication::sendPostedEvents();
                 end = std::chrono::steady_clock::now();
             },
             &start);
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
+}
+
+void BM_WindowedStart(benchmark::State& state) {
+    timeWindowedStarts(
+        state, [&](auto& defaults) { bench::storeProfiles(defaults, std::size_t(state.range(0))); },
+        [](ui::ContentView&) {});
 }
 BENCHMARK(BM_WindowedStart)
     ->ArgName("profiles")
@@ -141,21 +151,15 @@ BENCHMARK(BM_WindowedStart)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ActivityShown(benchmark::State& state) {
-    for (auto _ : state) {
-        Services services = Services::choose();
-        bench::storeProfiles(*services.defaults, 1);
-        bench::storeLog(*services.defaults, std::size_t(state.range(0)));
-        std::chrono::steady_clock::time_point start, end;
-        runWindowed(
-            services,
-            [&](VornellApp&, ui::ContentView& content) {
-                content.model().selectedSection.set(MainSection::activity);
-                QCoreApplication::sendPostedEvents();
-                end = std::chrono::steady_clock::now();
-            },
-            &start);
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
+    timeWindowedStarts(
+        state,
+        [&](auto& defaults) {
+            bench::storeProfiles(defaults, 1);
+            bench::storeLog(defaults, std::size_t(state.range(0)));
+        },
+        [](ui::ContentView& content) {
+            content.model().selectedSection.set(MainSection::activity);
+        });
 }
 BENCHMARK(BM_ActivityShown)
     ->ArgName("stored")
