@@ -61,7 +61,8 @@ struct Services {
         } else {
             auto file = std::make_unique<platform::linux::FileUserDefaults>(
                 platform::linux::FileUserDefaults::defaultPath(
-                    std::string(Config::bundleIdentifier)));
+                    std::string(Config::bundleIdentifier)),
+                platform::linux::FileUserDefaults::Options{{}, nullptr, Config::isOwnSettingsKey});
             // The caller holds the single-instance lock: no other writer is at work.
             file->removeStaleTemporaries();
             s.settingsLocation = platform::linux::homeRelative(file->path());
