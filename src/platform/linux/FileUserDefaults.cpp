@@ -795,6 +795,7 @@ std::optional<std::string> FileUserDefaults::readableText(Values& snapshot, Valu
         saidTooLarge_ = true;
         return std::nullopt;
     }
+    saidTooLarge_ = false;
     if (names.empty()) return text;
 
     // What is left out is in the file being replaced (the program itself writes only its own

@@ -137,7 +137,7 @@ private:
     std::optional<std::filesystem::path> setAside_;
     bool setAsideWhole_ = false;
     std::string setAsideReason_;
-    // Said once a run: the settings of this run are too large to write.
+    // Said once until a write succeeds again: the settings are too large to write.
     bool saidTooLarge_ = false;
     // Set at start-up when writing would destroy a file that could not be read nor kept aside.
     std::optional<std::string> writeRefusal_;
