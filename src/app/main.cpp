@@ -103,6 +103,7 @@ int runWindowed(int argc, char** argv, platform::linux::StopSignals& stopSignals
                 Services& services, platform::linux::InstanceChannel& channel) {
     platform::SystemClock& clock = platform::SystemClock::shared();
     ui::WindowedProgram windowed(argc, argv, clock);
+    windowed.setSettingsFileNotice(services.settingsFileNotice);
     Program program(windowed.mainLoop(), clock, services);
     // In the demo the window's own presses are the simulated window server's hardware.
     std::unique_ptr<ui::SimulatedPointerFeed> demoPointer;

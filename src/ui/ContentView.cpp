@@ -151,6 +151,22 @@ void ContentView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A spontaneous show is the window manager restoring the window, not a new appearance.
     if (!event->spontaneous()) model_.appear();
+    if (pendingAlert_) presentPendingAlert();
+}
+
+void ContentView::presentOnceShown(std::string title, std::string message, QString name) {
+    pendingAlert_ = PendingAlert{std::move(title), std::move(message), std::move(name)};
+    if (isVisible()) presentPendingAlert();
+}
+
+void ContentView::presentPendingAlert() {
+    // In a later turn of the loop: a window-modal alert needs its window on screen first.
+    dependencies_.mainLoop.post([view = QPointer<ContentView>(this)] {
+        if (!view || !view->pendingAlert_ || !view->isVisible()) return;
+        const PendingAlert alert = std::move(*view->pendingAlert_);
+        view->pendingAlert_.reset();
+        view->presentAlert(alert.title, alert.message)->setObjectName(alert.name);
+    });
 }
 
 QWidget* ContentView::makePage(const PageFactory& factory, MainSection section) {

@@ -101,6 +101,9 @@ public:
                               std::function<void()> onDismiss = {});
     // The alert showing how to grant the input permission on this platform.
     void showPermissionGuide();
+    // An alert that the user must see once: shown as soon as the view is on screen (now, when
+    // it is), never again. `name` names the alert.
+    void presentOnceShown(std::string title, std::string message, QString name);
 
     QMessageBox* updateErrorAlert() const;
     QSize sizeHint() const override;
@@ -123,6 +126,13 @@ private:
     QStackedWidget* pages_ = nullptr;
     std::array<QWidget*, allMainSections.size()> pageBySection_{};
     QPointer<QMessageBox> updateErrorAlert_;
+    struct PendingAlert {
+        std::string title;
+        std::string message;
+        QString name;
+    };
+    std::optional<PendingAlert> pendingAlert_;
+    void presentPendingAlert();
     ProfileManagerSheet* profileManager_ = nullptr;
     Subscription selectionSubscription_;
     Subscription updateErrorSubscription_;
