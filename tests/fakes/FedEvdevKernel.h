@@ -85,7 +85,7 @@ public:
         return nullptr;
     }
     std::unique_ptr<platform::linux::UinputDevice> createUinput(
-        const std::string&, const platform::linux::DeviceCapabilities&) override {
+        const platform::linux::DeviceCapabilities&) override {
         return std::make_unique<Device>(feed_);
     }
     bool startMonitor() override { return true; }

@@ -152,7 +152,8 @@ TEST_F(EvdevUinputTest, WithUinputTheMouseIsGrabbedAndItsClicksPassThroughTheVir
     start();
     ASSERT_TRUE(readyForClicks());
     EXPECT_TRUE(uinput->created());
-    EXPECT_EQ(uinput->name(), "Clikora virtual pointer");
+    // The mouse's own device, under the mouse's name.
+    EXPECT_EQ(uinput->name(), "PixArt USB Optical Mouse");
 
     click(BTN_LEFT);
     ASSERT_TRUE(waitFor([&] { return wrote({EV_KEY, BTN_LEFT, 0}); }));

@@ -10,6 +10,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -33,11 +35,18 @@ std::optional<InputNodeInfo> describe(udev_device* device) {
     info.node = node;
     if (udev_device* parent = udev_device_get_parent(device)) {
         if (const char* name = udev_device_get_sysattr_value(parent, "name")) info.name = name;
+        const char* phys = udev_device_get_sysattr_value(parent, "phys");
+        info.own = phys && std::strncmp(phys, kOwnPhysPrefix.data(), kOwnPhysPrefix.size()) == 0;
     }
     info.mouse = propertyIsSet(device, "ID_INPUT_MOUSE");
     info.touchpad = propertyIsSet(device, "ID_INPUT_TOUCHPAD");
     info.tablet = propertyIsSet(device, "ID_INPUT_TABLET");
+    info.touchscreen = propertyIsSet(device, "ID_INPUT_TOUCHSCREEN");
+    info.joystick = propertyIsSet(device, "ID_INPUT_JOYSTICK");
+    info.switches = propertyIsSet(device, "ID_INPUT_SWITCH");
+    info.pointingStick = propertyIsSet(device, "ID_INPUT_POINTINGSTICK");
     info.keyboard = propertyIsSet(device, "ID_INPUT_KEYBOARD");
+    info.ignored = propertyIsSet(device, "LIBINPUT_IGNORE_DEVICE");
     return info;
 }
 
@@ -54,18 +63,35 @@ public:
 
     DeviceCapabilities capabilities() const override {
         DeviceCapabilities capabilities;
-        for (unsigned code = 0; code <= KEY_MAX; ++code) {
-            if (libevdev_has_event_code(device_, EV_KEY, code)) {
-                capabilities.keys.push_back(static_cast<std::uint16_t>(code));
+        const auto codes = [&](unsigned type, unsigned max, std::vector<std::uint16_t>& into) {
+            for (unsigned code = 0; code <= max; ++code) {
+                if (libevdev_has_event_code(device_, type, code)) {
+                    into.push_back(static_cast<std::uint16_t>(code));
+                }
+            }
+        };
+        codes(EV_KEY, KEY_MAX, capabilities.keys);
+        codes(EV_REL, REL_MAX, capabilities.relativeAxes);
+        codes(EV_MSC, MSC_MAX, capabilities.miscellaneous);
+        for (unsigned code = 0; code <= ABS_MAX; ++code) {
+            const input_absinfo* info = libevdev_get_abs_info(device_, code);
+            if (!info || !libevdev_has_event_code(device_, EV_ABS, code)) continue;
+            capabilities.absoluteAxes.push_back(
+                AbsoluteAxis{static_cast<std::uint16_t>(code), info->value, info->minimum,
+                             info->maximum, info->fuzz, info->flat, info->resolution});
+        }
+        for (unsigned property = 0; property <= INPUT_PROP_MAX; ++property) {
+            if (libevdev_has_property(device_, property)) {
+                capabilities.properties.push_back(static_cast<std::uint16_t>(property));
             }
         }
-        for (unsigned code = 0; code <= REL_MAX; ++code) {
-            if (libevdev_has_event_code(device_, EV_REL, code)) {
-                capabilities.relativeAxes.push_back(static_cast<std::uint16_t>(code));
-            }
-        }
-        capabilities.absolutePosition = libevdev_has_event_code(device_, EV_ABS, ABS_X) ||
-                                        libevdev_has_event_code(device_, EV_ABS, ABS_Y);
+        const auto text = [](const char* value) { return std::string(value ? value : ""); };
+        capabilities.name = text(libevdev_get_name(device_));
+        capabilities.phys = text(libevdev_get_phys(device_));
+        capabilities.bus = static_cast<std::uint16_t>(libevdev_get_id_bustype(device_));
+        capabilities.vendor = static_cast<std::uint16_t>(libevdev_get_id_vendor(device_));
+        capabilities.product = static_cast<std::uint16_t>(libevdev_get_id_product(device_));
+        capabilities.version = static_cast<std::uint16_t>(libevdev_get_id_version(device_));
         return capabilities;
     }
 
@@ -130,12 +156,25 @@ public:
     }
 
     bool write(std::span<const RawEvent> events) override {
-        bool ok = true;
-        for (const RawEvent& event : events) {
-            ok = libevdev_uinput_write_event(device_, event.type, event.code, event.value) == 0 &&
-                 ok;
+        // A frame in one write: readers get it whole, and it costs one system call.
+        std::array<input_event, 512> buffer{};
+        while (!events.empty()) {
+            const std::size_t count = std::min(events.size(), buffer.size());
+            for (std::size_t i = 0; i < count; ++i) {
+                buffer[i] = input_event{};
+                buffer[i].type = events[i].type;
+                buffer[i].code = events[i].code;
+                buffer[i].value = events[i].value;
+            }
+            const std::size_t bytes = count * sizeof(input_event);
+            ssize_t written = 0;
+            while ((written = ::write(libevdev_uinput_get_fd(device_), buffer.data(), bytes)) < 0 &&
+                   errno == EINTR) {
+            }
+            if (written != static_cast<ssize_t>(bytes)) return false;
+            events = events.subspan(count);
         }
-        return ok;
+        return true;
     }
 
 private:
@@ -188,25 +227,39 @@ public:
         return std::make_unique<SystemKeyboardNode>(fd);
     }
 
-    std::unique_ptr<UinputDevice> createUinput(const std::string& name,
-                                               const DeviceCapabilities& capabilities) override {
-        libevdev* description = libevdev_new();
-        if (!description) return nullptr;
-        libevdev_set_name(description, name.c_str());
-        libevdev_set_id_bustype(description, BUS_VIRTUAL);
-        for (std::uint16_t code : capabilities.keys) {
-            libevdev_enable_event_code(description, EV_KEY, code, nullptr);
+    std::unique_ptr<UinputDevice> createUinput(const DeviceCapabilities& description) override {
+        libevdev* device = libevdev_new();
+        if (!device) return nullptr;
+        libevdev_set_name(device, description.name.c_str());
+        if (!description.phys.empty()) libevdev_set_phys(device, description.phys.c_str());
+        libevdev_set_id_bustype(device, description.bus);
+        libevdev_set_id_vendor(device, description.vendor);
+        libevdev_set_id_product(device, description.product);
+        libevdev_set_id_version(device, description.version);
+        for (std::uint16_t property : description.properties) {
+            libevdev_enable_property(device, property);
         }
-        for (std::uint16_t code : capabilities.relativeAxes) {
-            libevdev_enable_event_code(description, EV_REL, code, nullptr);
+        for (std::uint16_t code : description.keys) {
+            libevdev_enable_event_code(device, EV_KEY, code, nullptr);
         }
-        libevdev_uinput* device = nullptr;
-        if (libevdev_uinput_create_from_device(description, LIBEVDEV_UINPUT_OPEN_MANAGED,
-                                               &device) != 0) {
-            libevdev_free(description);
+        for (std::uint16_t code : description.relativeAxes) {
+            libevdev_enable_event_code(device, EV_REL, code, nullptr);
+        }
+        for (const AbsoluteAxis& axis : description.absoluteAxes) {
+            const input_absinfo info{axis.value, axis.minimum, axis.maximum,
+                                     axis.fuzz,  axis.flat,    axis.resolution};
+            libevdev_enable_event_code(device, EV_ABS, axis.code, &info);
+        }
+        for (std::uint16_t code : description.miscellaneous) {
+            libevdev_enable_event_code(device, EV_MSC, code, nullptr);
+        }
+        libevdev_uinput* uinput = nullptr;
+        if (libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput) !=
+            0) {
+            libevdev_free(device);
             return nullptr;
         }
-        return std::make_unique<SystemUinputDevice>(description, device);
+        return std::make_unique<SystemUinputDevice>(device, uinput);
     }
 
     bool startMonitor() override {
