@@ -222,6 +222,8 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
     std::uint32_t nextCopy = 1;
     std::array<Item, kReadBatch> batch{};
     std::size_t batchSize = 0;
+    // The pointers left alone that the console has named.
+    std::vector<std::string> named;
 
     // Main run loop only.
     std::vector<Source> sources;
@@ -697,6 +699,9 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
         if (capabilities.hasProperty(INPUT_PROP_POINTING_STICK)) return;
         if (capabilities.absolutePosition()) {
             // Its virtual device could only move relatively: grabbed, it would not move at all.
+            // Said once while it is there, though udev may announce it again.
+            if (std::find(named.begin(), named.end(), info.node) != named.end()) return;
+            named.push_back(info.node);
             if (console) {
                 console->print("Left alone: \"" + displayText(info.name) + "\" (" +
                                displayText(info.node) +
@@ -724,6 +729,7 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void remove(const std::string& node) {
+        std::erase(named, node);
         {
             std::lock_guard guard(keyboardMutex);
             std::erase_if(keyboards, [&](const Keyboard& k) { return k.node == node; });

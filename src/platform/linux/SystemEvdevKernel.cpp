@@ -5,6 +5,7 @@
 #include <libevdev/libevdev.h>
 #include <libudev.h>
 #include <linux/input.h>
+#include <linux/uinput.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -148,11 +149,12 @@ private:
 
 class SystemUinputDevice final : public UinputDevice {
 public:
-    SystemUinputDevice(libevdev* description, libevdev_uinput* device)
-        : description_(description), device_(device) {}
+    SystemUinputDevice(libevdev* description, libevdev_uinput* device, int fd)
+        : description_(description), device_(device), fd_(fd) {}
     ~SystemUinputDevice() override {
         libevdev_uinput_destroy(device_);
         libevdev_free(description_);
+        ::close(fd_);
     }
 
     bool write(std::span<const RawEvent> events) override {
@@ -168,8 +170,7 @@ public:
             }
             const std::size_t bytes = count * sizeof(input_event);
             ssize_t written = 0;
-            while ((written = ::write(libevdev_uinput_get_fd(device_), buffer.data(), bytes)) < 0 &&
-                   errno == EINTR) {
+            while ((written = ::write(fd_, buffer.data(), bytes)) < 0 && errno == EINTR) {
             }
             if (written != static_cast<ssize_t>(bytes)) return false;
             events = events.subspan(count);
@@ -180,6 +181,7 @@ public:
 private:
     libevdev* description_;
     libevdev_uinput* device_;
+    int fd_;
 };
 
 class SystemEvdevKernel final : public EvdevKernel {
@@ -231,7 +233,6 @@ public:
         libevdev* device = libevdev_new();
         if (!device) return nullptr;
         libevdev_set_name(device, description.name.c_str());
-        if (!description.phys.empty()) libevdev_set_phys(device, description.phys.c_str());
         libevdev_set_id_bustype(device, description.bus);
         libevdev_set_id_vendor(device, description.vendor);
         libevdev_set_id_product(device, description.product);
@@ -253,13 +254,21 @@ public:
         for (std::uint16_t code : description.miscellaneous) {
             libevdev_enable_event_code(device, EV_MSC, code, nullptr);
         }
-        libevdev_uinput* uinput = nullptr;
-        if (libevdev_uinput_create_from_device(device, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput) !=
-            0) {
+        // libevdev leaves the phys out of a uinput device: it is set on the opening first.
+        const int fd = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
             libevdev_free(device);
             return nullptr;
         }
-        return std::make_unique<SystemUinputDevice>(device, uinput);
+        libevdev_uinput* uinput = nullptr;
+        if ((!description.phys.empty() &&
+             ::ioctl(fd, UI_SET_PHYS, description.phys.c_str()) != 0) ||
+            libevdev_uinput_create_from_device(device, fd, &uinput) != 0) {
+            ::close(fd);
+            libevdev_free(device);
+            return nullptr;
+        }
+        return std::make_unique<SystemUinputDevice>(device, uinput, fd);
     }
 
     bool startMonitor() override {
