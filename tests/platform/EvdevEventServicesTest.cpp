@@ -414,6 +414,26 @@ TEST_F(EvdevEventServicesTest, AMouseWithAButtonHeldIsGrabbedOnceItIsReleased) {
     EXPECT_TRUE(output().empty());
 }
 
+// A release read while nobody listens, as the mouse waits for its grab, still counts: the next
+// press after the grab is a press.
+TEST_F(EvdevEventServicesTest, AReleaseReadWhileWaitingForTheGrabIsKeptForTheNextPress) {
+    Probe& listener = install(TapOptions::listenOnly, ~EventMask{0});
+    kernel->send(kMouse, {{EV_KEY, BTN_LEFT, 1}, kSynReport});
+    settle();
+    Probe& probe = install();
+    EXPECT_FALSE(grabbed(kMouse));
+    listener.tap->invalidate();
+    settle();
+    kernel->send(kMouse, {{EV_KEY, BTN_LEFT, 0}, kSynReport});
+    settle();
+    ASSERT_TRUE(grabbed(kMouse));
+    click(kMouse, BTN_LEFT);
+    EXPECT_EQ(probe.seen,
+              (std::vector<EventType>{EventType::leftMouseDown, EventType::leftMouseUp}));
+    EXPECT_EQ(output(), (std::vector<RawEvent>{
+                            {EV_KEY, BTN_LEFT, 1}, kSynReport, {EV_KEY, BTN_LEFT, 0}, kSynReport}));
+}
+
 TEST_F(EvdevEventServicesTest, APressJustBeforeTheGrabIsReleasedToTheDesktopNotSwallowed) {
     // The press comes after the backend last read the node, an instant before it grabs.
     kernel->sendBeforeNextGrab(kMouse, {{EV_KEY, BTN_LEFT, 1}, kSynReport});

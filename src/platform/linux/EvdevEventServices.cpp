@@ -767,11 +767,11 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
             if (event.value == 0) setBit(mouse.heldFromStart, event.code, false);
             return;
         }
-        if (mouse.copy != 0 || wantRead) {
-            if (batchSize == batch.size()) flushBatch();
-            batch[batchSize++] = Item{mouse.copy != 0 ? Item::grabbedEvent : Item::observedEvent,
-                                      mouse.id, mouse.copy, event};
-        }
+        // Also when no listener wants them: the frames of a mouse waiting for its grab keep its
+        // buttons' state, which its first grabbed frame starts from.
+        if (batchSize == batch.size()) flushBatch();
+        batch[batchSize++] = Item{mouse.copy != 0 ? Item::grabbedEvent : Item::observedEvent,
+                                  mouse.id, mouse.copy, event};
         if (mouse.copy == 0 && wantGrab && event.type == EV_SYN && event.code == SYN_REPORT) {
             flushBatch();
             tryGrab(mouse);
