@@ -88,6 +88,9 @@ public:
         const platform::linux::DeviceCapabilities&) override {
         return std::make_unique<Device>(feed_);
     }
+    std::vector<std::uint16_t> disabledKeys(const platform::linux::DeviceCapabilities&) override {
+        return {};
+    }
     bool startMonitor() override { return true; }
     std::optional<platform::linux::InputNodeChange> nextChange() override { return std::nullopt; }
     void wait(std::span<const int> handles) override {

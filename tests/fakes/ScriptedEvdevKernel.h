@@ -71,6 +71,8 @@ public:
         std::vector<VirtualDevice> devices;
         // Creating one fails, as without access to /dev/uinput.
         bool uinputFails = false;
+        // What the desktop's quirks disable, by the mouse's name.
+        std::map<std::string, std::vector<std::uint16_t>> disabledKeys;
         // What went out through any of them, in order.
         std::vector<RawEvent> output;
 
@@ -251,6 +253,11 @@ public:
     std::unique_ptr<platform::linux::UinputDevice> createUinput(
         const DeviceCapabilities& description) override;
 
+    std::vector<std::uint16_t> disabledKeys(const DeviceCapabilities& mouse) override {
+        std::lock_guard guard(shared_->mutex);
+        const auto it = shared_->disabledKeys.find(mouse.name);
+        return it == shared_->disabledKeys.end() ? std::vector<std::uint16_t>{} : it->second;
+    }
     bool startMonitor() override { return true; }
 
     std::optional<platform::linux::InputNodeChange> nextChange() override {

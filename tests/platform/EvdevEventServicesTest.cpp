@@ -520,6 +520,34 @@ TEST_F(EvdevEventServicesTest, ScrollEventsCarryTheKeyboardsModifiers) {
     EXPECT_FALSE(services->frontmostApplicationBundleIdentifier());
 }
 
+// A key the desktop's quirks disable is never seen by the desktop: held, it does not hold a grab
+// back, and it never goes down on the mouse's device.
+TEST_F(EvdevEventServicesTest, AKeyTheDesktopsQuirksDisableNeitherHoldsTheGrabBackNorPasses) {
+    DeviceCapabilities rat = mouseCapabilities();
+    rat.keys = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, 0x118, 0x119, 0x11a};
+    rat.name = "Saitek Cyborg R.A.T.5 Mouse";
+    {
+        std::lock_guard guard(shared->mutex);
+        shared->disabledKeys[rat.name] = {0x118, 0x119, 0x11a};
+    }
+    kernel->plug(mouseInfo(kSecondMouse, rat.name), rat, true);
+    settle();
+    Probe& probe = install();
+    ASSERT_TRUE(grabbed(kSecondMouse));
+    kernel->send(kSecondMouse, {{EV_KEY, 0x119, 1}, kSynReport});
+    settle();
+    EXPECT_TRUE(output().empty());
+    probe.tap->disable();
+    settle();
+    ASSERT_FALSE(grabbed(kSecondMouse));
+    probe.tap->enable();
+    settle();
+    EXPECT_TRUE(grabbed(kSecondMouse));
+    click(kSecondMouse, BTN_LEFT);
+    EXPECT_EQ(output(), (std::vector<RawEvent>{
+                            {EV_KEY, BTN_LEFT, 1}, kSynReport, {EV_KEY, BTN_LEFT, 0}, kSynReport}));
+}
+
 // A keyboard that udev calls a mouse too (a tablet's type cover) is not grabbed, but it is a
 // keyboard: its modifiers count. The program's own keyboard does not.
 TEST_F(EvdevEventServicesTest, EveryKeyboardButTheProgramsOwnGivesModifiers) {

@@ -125,10 +125,11 @@ struct Mouse {
     DeviceCapabilities capabilities;
     // Its virtual device while it is grabbed, else 0.
     std::uint32_t copy = 0;
-    // Codes held since the mouse appeared and not up since: the desktop never saw them go down
-    // (a mode switch reported as a key held for ever), so they neither wait for a release nor
-    // pass on.
+    // Codes held since the mouse appeared and not up since, and codes the desktop's quirks
+    // disable: the desktop never saw them go down (a mode switch reported as a key held for
+    // ever), so they neither wait for a release nor pass on.
     KeyStateBits heldFromStart{};
+    KeyStateBits disabled{};
 };
 
 // The main run loop's view of a mouse: its frames.
@@ -633,11 +634,14 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
 
     // What the desktop would see as held: any key down but those held since the mouse appeared.
     bool holdsAKey(const Mouse& mouse, const KeyStateBits* state) const {
-        return std::any_of(mouse.capabilities.keys.begin(), mouse.capabilities.keys.end(),
-                           [&](std::uint16_t code) {
-                               if (isSet(mouse.heldFromStart, code)) return false;
-                               return state ? isSet(*state, code) : mouse.node->isKeyDown(code);
-                           });
+        return std::any_of(
+            mouse.capabilities.keys.begin(), mouse.capabilities.keys.end(),
+            [&](std::uint16_t code) {
+                if (isSet(mouse.heldFromStart, code) || isSet(mouse.disabled, code)) {
+                    return false;
+                }
+                return state ? isSet(*state, code) : mouse.node->isKeyDown(code);
+            });
     }
 
     void tryGrab(Mouse& mouse) {
@@ -715,6 +719,9 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
         mouse.id = nextMouse++;
         mouse.info = info;
         if (!node->readKeyState(mouse.heldFromStart)) mouse.heldFromStart.fill(0);
+        for (std::uint16_t code : kernel->disabledKeys(capabilities)) {
+            setBit(mouse.disabled, code, true);
+        }
         mouse.node = std::move(node);
         mouse.capabilities = std::move(capabilities);
         Item added{Item::added, mouse.id, 0, {}};
@@ -762,7 +769,8 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void take(Mouse& mouse, const RawEvent& event) {
-        if (event.type == EV_KEY && isSet(mouse.heldFromStart, event.code)) {
+        if (event.type == EV_KEY &&
+            (isSet(mouse.heldFromStart, event.code) || isSet(mouse.disabled, event.code))) {
             // Never down for the desktop, so never down on the virtual device either.
             if (event.value == 0) setBit(mouse.heldFromStart, event.code, false);
             return;

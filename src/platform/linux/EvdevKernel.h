@@ -153,6 +153,8 @@ public:
     virtual std::unique_ptr<EvdevKeyboardNode> openKeyboard(const std::string& node) = 0;
     // A virtual device with exactly this identity and these codes.
     virtual std::unique_ptr<UinputDevice> createUinput(const DeviceCapabilities& description) = 0;
+    // The key codes the desktop's input quirks disable on a mouse: the desktop never sees them.
+    virtual std::vector<std::uint16_t> disabledKeys(const DeviceCapabilities& mouse) = 0;
     // Starts following nodes coming and going; false when that is not possible.
     virtual bool startMonitor() = 0;
     virtual std::optional<InputNodeChange> nextChange() = 0;

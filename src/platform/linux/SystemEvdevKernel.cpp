@@ -15,9 +15,13 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/linux/EvdevKernel.h"
+#include "platform/linux/LibinputQuirks.h"
 
 namespace clikora::platform::linux {
 
@@ -271,6 +275,16 @@ public:
         return std::make_unique<SystemUinputDevice>(device, uinput, fd);
     }
 
+    std::vector<std::uint16_t> disabledKeys(const DeviceCapabilities& mouse) override {
+        if (!quirks_) {
+            quirks_ = LibinputQuirks::loadSystem();
+            std::ifstream dmi("/sys/class/dmi/id/modalias");
+            std::getline(dmi, dmiModalias_);
+        }
+        return quirks_->disabledKeys(QuirkDevice{mouse.bus, mouse.vendor, mouse.product,
+                                                 mouse.version, mouse.name, dmiModalias_});
+    }
+
     bool startMonitor() override {
         if (!udev_ || monitor_) return monitor_ != nullptr;
         monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
@@ -334,6 +348,9 @@ private:
     int wakeFd_;
     // The waiting thread's only.
     std::vector<pollfd> pollSet_;
+    // Read when first asked for.
+    std::optional<LibinputQuirks> quirks_;
+    std::string dmiModalias_;
 };
 
 }  // namespace
