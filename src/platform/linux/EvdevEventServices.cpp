@@ -70,20 +70,26 @@ bool sameOutput(const Event& a, const Event& b) {
     return true;
 }
 
-// A raw event of a mouse on its way from the reader thread to the main run loop, or news of it.
+// A raw event of a mouse on its way from the reader thread to the main run loop, or news that
+// the mouse left. Nothing else goes this way, so that nothing waits for a main run loop that may
+// not turn again (a grab ends on the reader thread).
 struct Item {
     enum Kind : std::uint8_t {
         // A grabbed mouse's event; one the system has too.
         grabbedEvent,
         observedEvent,
-        added,
-        // Reading starts afresh: what came before is history.
-        restart,
+        // The mouse left; its virtual device goes once the frames before have left.
         removed,
-        // Its grab ended: its virtual device goes once the frames before have left.
-        retired,
+    };
+    enum Flag : std::uint8_t {
+        verticalHighResolution = 1,
+        horizontalHighResolution = 2,
+        // What came before is history (reading started again), or the buttons are all up (the
+        // grab began): the frames start afresh.
+        fresh = 4,
     };
     Kind kind = grabbedEvent;
+    std::uint8_t flags = 0;
     std::uint32_t mouse = 0;
     std::uint32_t copy = 0;
     RawEvent raw;
@@ -125,6 +131,10 @@ struct Mouse {
     DeviceCapabilities capabilities;
     // Its virtual device while it is grabbed, else 0.
     std::uint32_t copy = 0;
+    // Item flags: its wheels, and whether its next frame starts afresh.
+    std::uint8_t flags = Item::fresh;
+    // Some of its events went to the main run loop.
+    bool handedOver = false;
     // Codes held since the mouse appeared and not up since, and codes the desktop's quirks
     // disable: the desktop never saw them go down (a mode switch reported as a key held for
     // ever), so they neither wait for a release nor pass on.
@@ -135,8 +145,6 @@ struct Mouse {
 // The main run loop's view of a mouse: its frames.
 struct Source {
     std::uint32_t id = 0;
-    bool verticalHighResolution = false;
-    bool horizontalHighResolution = false;
     FrameReader reader{false, false};
 };
 
@@ -507,44 +515,27 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
     }
 
     void handle(const Item& item) {
-        switch (item.kind) {
-            case Item::added: {
-                Source source;
-                source.id = item.mouse;
-                source.verticalHighResolution = (item.raw.code & 1) != 0;
-                source.horizontalHighResolution = (item.raw.code & 2) != 0;
-                source.reader =
-                    FrameReader(source.verticalHighResolution, source.horizontalHighResolution);
-                sources.push_back(source);
-                return;
-            }
-            case Item::restart:
-                if (Source* source = findSource(item.mouse)) {
-                    source->reader = FrameReader(source->verticalHighResolution,
-                                                 source->horizontalHighResolution);
-                }
-                return;
-            case Item::grabbedEvent:
-            case Item::observedEvent: {
-                Source* source = findSource(item.mouse);
-                if (!source || !source->reader.add(item.raw)) return;
-                if (item.kind == Item::grabbedEvent) {
-                    routeFrame(source->reader, item.copy);
-                } else if (wantRead) {
-                    for (const Event& event : source->reader.events()) router.inject(event, true);
-                }
-                return;
-            }
-            case Item::removed:
-                if (Source* source = findSource(item.mouse)) {
-                    if (item.copy != 0) releaseHeldButtons(source->reader, item.copy);
-                    std::erase_if(sources, [&](const Source& s) { return s.id == item.mouse; });
-                }
-                retire(item.copy);
-                return;
-            case Item::retired:
-                retire(item.copy);
-                return;
+        Source* source = findSource(item.mouse);
+        if (item.kind == Item::removed) {
+            if (source && item.copy != 0) releaseHeldButtons(source->reader, item.copy);
+            std::erase_if(sources, [&](const Source& s) { return s.id == item.mouse; });
+            retire(item.copy);
+            return;
+        }
+        if (!source) {
+            // A mouse's first frame: what its state is kept in is made once.
+            sources.push_back(Source{item.mouse, FrameReader(false, false)});
+            source = &sources.back();
+        }
+        if ((item.flags & Item::fresh) != 0) {
+            source->reader = FrameReader((item.flags & Item::verticalHighResolution) != 0,
+                                         (item.flags & Item::horizontalHighResolution) != 0);
+        }
+        if (!source->reader.add(item.raw)) return;
+        if (item.kind == Item::grabbedEvent) {
+            routeFrame(source->reader, item.copy);
+        } else if (wantRead) {
+            for (const Event& event : source->reader.events()) router.inject(event, true);
         }
     }
 
@@ -619,7 +610,7 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
                         setBit(mouse.heldFromStart, event.code, false);
                     }
                 }
-                enqueue(Item{Item::restart, mouse.id, 0, {}});
+                mouse.flags |= Item::fresh;
             }
         }
         reading = read;
@@ -666,6 +657,8 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
             return;
         }
         mouse.copy = id;
+        // Nothing is held: its grabbed frames start from there.
+        mouse.flags |= Item::fresh;
         // A press that came after the last read went to the desktop before the grab; grabbed, its
         // release would reach only the virtual device, and the desktop would hold it for ever.
         // Let the release pass and try again after it.
@@ -673,10 +666,12 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
         if (mouse.node->readKeyState(state) && holdsAKey(mouse, &state)) ungrab(mouse);
     }
 
+    // Its virtual device goes at once: what it holds comes up, and frames of it still on
+    // their way to the main run loop have nowhere to go.
     void ungrab(Mouse& mouse) {
         if (mouse.copy == 0) return;
         mouse.node->setGrabbed(false);
-        enqueue(Item{Item::retired, mouse.id, mouse.copy, {}});
+        retire(mouse.copy);
         mouse.copy = 0;
     }
 
@@ -724,11 +719,12 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
         }
         mouse.node = std::move(node);
         mouse.capabilities = std::move(capabilities);
-        Item added{Item::added, mouse.id, 0, {}};
-        added.raw.code = static_cast<std::uint16_t>(
-            (has(mouse.capabilities.relativeAxes, REL_WHEEL_HI_RES) ? 1 : 0) |
-            (has(mouse.capabilities.relativeAxes, REL_HWHEEL_HI_RES) ? 2 : 0));
-        enqueue(added);
+        if (has(mouse.capabilities.relativeAxes, REL_WHEEL_HI_RES)) {
+            mouse.flags |= Item::verticalHighResolution;
+        }
+        if (has(mouse.capabilities.relativeAxes, REL_HWHEEL_HI_RES)) {
+            mouse.flags |= Item::horizontalHighResolution;
+        }
         mice.push_back(std::move(mouse));
         // Before the first reading, the next apply() grabs it, after it has dropped what came
         // before: grabbed here, its first events would be dropped as that history.
@@ -744,7 +740,9 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
         auto it = std::find_if(mice.begin(), mice.end(),
                                [&](const Mouse& mouse) { return mouse.info.node == node; });
         if (it == mice.end()) return;
-        enqueue(Item{Item::removed, it->id, it->copy, {}});
+        if (it->handedOver || it->copy != 0) {
+            enqueue(Item{Item::removed, 0, it->id, it->copy, {}});
+        }
         mice.erase(it);
     }
 
@@ -775,11 +773,13 @@ struct EvdevEventServices::Impl : std::enable_shared_from_this<Impl> {
             if (event.value == 0) setBit(mouse.heldFromStart, event.code, false);
             return;
         }
-        // Also when no listener wants them: the frames of a mouse waiting for its grab keep its
-        // buttons' state, which its first grabbed frame starts from.
-        if (batchSize == batch.size()) flushBatch();
-        batch[batchSize++] = Item{mouse.copy != 0 ? Item::grabbedEvent : Item::observedEvent,
-                                  mouse.id, mouse.copy, event};
+        if (mouse.copy != 0 || wantRead) {
+            if (batchSize == batch.size()) flushBatch();
+            batch[batchSize++] = Item{mouse.copy != 0 ? Item::grabbedEvent : Item::observedEvent,
+                                      mouse.flags, mouse.id, mouse.copy, event};
+            mouse.flags &= std::uint8_t(~Item::fresh);
+            mouse.handedOver = true;
+        }
         if (mouse.copy == 0 && wantGrab && event.type == EV_SYN && event.code == SYN_REPORT) {
             flushBatch();
             tryGrab(mouse);
