@@ -88,7 +88,8 @@ struct Services {
                                                                platform::Clock& clock) const {
         if (!simulated) {
             return std::make_unique<platform::linux::EvdevEventServices>(
-                mainLoop, clock, platform::linux::makeSystemEvdevKernel());
+                mainLoop, clock, platform::linux::makeSystemEvdevKernel(),
+                &platform::StandardOutputConsole::shared());
         }
         auto server = std::make_unique<platform::sim::SimWindowServer>(mainLoop, clock);
         // A long run must not keep every event, and glides need frames that really tick.
