@@ -1,13 +1,17 @@
 #include "platform/linux/XdgPaths.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
 
 namespace clikora::platform::linux {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedVariable {
@@ -68,6 +72,26 @@ TEST(XdgPathsTest, ConfigHomeTakesOnlyAnAbsoluteXdgFolder) {
     }
     ScopedVariable runtime("XDG_RUNTIME_DIR", "run/user");
     EXPECT_TRUE(runtimeDirectory().empty());
+}
+
+// A start without HOME (a service, `env -i`) finds the same folder as the user's sessions, not
+// one that depends on where it was started.
+TEST(XdgPathsTest, WithoutHomeTheAccountsHomeFolderServes) {
+    ScopedVariable xdg("XDG_CONFIG_HOME", nullptr);
+    const passwd* account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        ScopedVariable home("HOME", value);
+        EXPECT_EQ(configHome(), fs::path(account->pw_dir) / ".config");
+    }
+}
+
+TEST(XdgPathsTest, AbstractNamesAreTheUsersAndThePaths) {
+    const std::string name = userAbstractName("app.lock", "/home/ada/.config/app.lock");
+    EXPECT_EQ(name.rfind("app.lock/" + std::to_string(::geteuid()) + "/", 0), 0u) << name;
+    EXPECT_EQ(name, userAbstractName("app.lock", "/home/ada/.config/./app.lock"));
+    EXPECT_NE(name, userAbstractName("app.lock", "/home/bob/.config/app.lock"));
+    EXPECT_LT(name.size(), 100u);
 }
 
 }  // namespace
