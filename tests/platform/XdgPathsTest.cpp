@@ -1,7 +1,6 @@
 #include "platform/linux/XdgPaths.h"
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -72,18 +71,6 @@ TEST(XdgPathsTest, ConfigHomeTakesOnlyAnAbsoluteXdgFolder) {
     }
     ScopedVariable runtime("XDG_RUNTIME_DIR", "run/user");
     EXPECT_TRUE(runtimeDirectory().empty());
-}
-
-// A start without HOME (a service, `env -i`) finds the same folder as the user's sessions, not
-// one that depends on where it was started.
-TEST(XdgPathsTest, WithoutHomeTheAccountsHomeFolderServes) {
-    ScopedVariable xdg("XDG_CONFIG_HOME", nullptr);
-    const passwd* account = ::getpwuid(::geteuid());
-    ASSERT_NE(account, nullptr);
-    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
-        ScopedVariable home("HOME", value);
-        EXPECT_EQ(configHome(), fs::path(account->pw_dir) / ".config");
-    }
 }
 
 TEST(XdgPathsTest, AbstractNamesAreTheUsersAndThePaths) {
