@@ -43,27 +43,36 @@ std::optional<std::string> SingleInstanceLock::lock(const fs::path& file) {
     if (error && !isUnwritable(error.value())) {
         return describe("Could not create the folder of", error.message());
     }
-    const std::string folder = homeRelative(file.parent_path());
-    const std::optional<std::string> folderProblem =
-        error ? std::optional("Could not create " + folder + ": " + error.message()) : std::nullopt;
+    // Where nothing can be saved beside the lock, the holder says so.
+    const auto folderProblem = [&]() -> std::optional<std::string> {
+        const std::string folder = homeRelative(file.parent_path());
+        if (error) return "Could not create " + folder + ": " + error.message();
+        if (::faccessat(AT_FDCWD, file.parent_path().c_str(), W_OK, AT_EACCESS) != 0 &&
+            isUnwritable(errno)) {
+            return "Could not write in " + folder + ": " + std::strerror(errno);
+        }
+        return std::nullopt;
+    };
 
     // Non-blocking and without following a link: whatever sits at the path, opening it cannot
     // hang or lead elsewhere.
     constexpr int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     int fd = -1;
     int openError = 0;
-    if (!folderProblem) {
+    if (!error) {
         fd = ::open(file.c_str(), O_RDWR | O_CREAT | flags, 0600);
         openError = errno;
     }
-    if (fd < 0 && (folderProblem || isUnwritable(openError))) {
-        folderProblem_ = folderProblem.value_or("Could not write in " + folder + ": " +
-                                                std::strerror(openError));
-        // A lock made while the folder could still be written is locked as it is: a lock needs
-        // no write access.
+    if (fd < 0 && (error || isUnwritable(openError))) {
+        // A lock made while it could still be written is locked as it is: a lock needs no
+        // write access.
         fd = ::open(file.c_str(), O_RDONLY | flags);
         openError = errno;
-        if (fd < 0 && (openError == ENOENT || openError == EACCES)) return lockName(file);
+        if (fd < 0 && (openError == ENOENT || openError == EACCES)) {
+            auto failure = lockName(file);
+            if (isHeld()) folderProblem_ = folderProblem();
+            return failure;
+        }
     }
     if (fd < 0) return describe("Could not open", std::strerror(openError));
     struct stat info {};
@@ -85,12 +94,7 @@ std::optional<std::string> SingleInstanceLock::lock(const fs::path& file) {
         return describe("Could not lock", std::strerror(lockError));
     }
     fd_ = fd;
-    // A lock from before opens for writing in a folder that no longer can be written.
-    if (!folderProblem_ &&
-        ::faccessat(AT_FDCWD, file.parent_path().c_str(), W_OK, AT_EACCESS) != 0 &&
-        isUnwritable(errno)) {
-        folderProblem_ = "Could not write in " + folder + ": " + std::strerror(errno);
-    }
+    folderProblem_ = folderProblem();
     return std::nullopt;
 }
 

@@ -27,8 +27,8 @@ public:
     bool isHeldElsewhere() const { return heldElsewhere_; }
     // Not held for another reason: why, readable, with paths shown from the home folder.
     const std::optional<std::string>& failure() const { return failure_; }
-    // Held without the file, whose folder cannot be written: why, readable. Nothing can be
-    // saved beside it either.
+    // Held, in a folder that cannot be written (the lock then often without its file): why,
+    // readable. Nothing can be saved beside it.
     const std::optional<std::string>& folderProblem() const { return folderProblem_; }
 
 private:
