@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 #include <QWidget>
 #include <algorithm>
@@ -266,6 +267,24 @@ QMenu* roleMenu(QWidget* parent) {
 
 void setDestructive(QAction* action) {
     action->setProperty("destructive", true);
+}
+
+namespace {
+class ScrollingMenuStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_Menu_Scrollable) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+}  // namespace
+
+void makeScrollable(QMenu* menu) {
+    // The menu does not own its style; as its child the style goes with it.
+    auto* style = new ScrollingMenuStyle;
+    style->setParent(menu);
+    menu->setStyle(style);
 }
 
 namespace {

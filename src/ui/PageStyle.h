@@ -53,6 +53,10 @@ void markSegments(QWidget* picker);
 QMenu* roleMenu(QWidget* parent);
 void setDestructive(QAction* action);
 
+// A menu taller than the screen scrolls, with arrows at its ends, rather than spreading into
+// columns wider than the screen whose last entries cannot be reached.
+void makeScrollable(QMenu* menu);
+
 // A label that shows outside text verbatim: no rich text, no mnemonics.
 // A thin horizontal line between rows, and a vertical one between columns, in the separator
 // colour of the palette in force when they are painted.

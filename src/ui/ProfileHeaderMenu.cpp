@@ -24,6 +24,7 @@ ProfileHeaderMenu::ProfileHeaderMenu(AppState& store, std::function<void()> open
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("profileMenu"));
+    makeScrollable(menu_);
     setMenu(menu_);
 
     // Both arrive before the store keeps them; the menu builds from its own copies. A setting

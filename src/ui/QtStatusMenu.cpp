@@ -338,6 +338,8 @@ QAction* QtStatusMenu::makeAction(const MenuItem& item) {
             }
             if (item.submenu) {
                 entry->submenu = std::make_unique<QtStatusMenu>(item.submenu, images_, rowStyle_);
+                // The profiles' list: as long as the user made it.
+                makeScrollable(entry->submenu->menu());
                 action->setMenu(entry->submenu->menu());
             }
             if (item.action) {

@@ -1,6 +1,7 @@
 #include "platform/linux/FileUserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -960,7 +961,9 @@ TEST_F(DefaultPathTest, FollowsTheXdgRules) {
         {"relative/config", "/home/u", "/home/u/.config/com.quenlow.Tarrowby.json"},
         {"", "/home/u", "/home/u/.config/com.quenlow.Tarrowby.json"},
         {nullptr, "/home/u", "/home/u/.config/com.quenlow.Tarrowby.json"},
-        {nullptr, nullptr, fs::current_path() / ".config/com.quenlow.Tarrowby.json"},
+        // Without HOME: the account's home folder, as every session of the user finds it.
+        {nullptr, nullptr,
+         fs::path(::getpwuid(::geteuid())->pw_dir) / ".config/com.quenlow.Tarrowby.json"},
     };
     for (const auto& c : cases) {
         c.xdg ? ::setenv("XDG_CONFIG_HOME", c.xdg, 1) : ::unsetenv("XDG_CONFIG_HOME");

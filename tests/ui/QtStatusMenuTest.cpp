@@ -7,10 +7,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QTest>
 #include <QWidgetAction>
 #include <filesystem>
 #include <fstream>
@@ -281,6 +284,33 @@ TEST_F(QtStatusMenuTest, ALongMouseNameDoesNotWidenTheTrayMenu) {
     EXPECT_LE(name->mapTo(menu, QPoint(name->width(), 0)).x(), menu->width());
     menu->hide();
     processQtEvents();
+    processQtEvents();
+}
+
+// The profiles' submenu with more profiles than the screen holds: one column, no larger than the
+// screen, scrolling to its last entry.
+TEST_F(QtStatusMenuTest, AProfileListLongerThanTheScreenScrolls) {
+    startTray(ui::MenuRowStyle::widgets);
+    state->mouseProfiles.modify([](auto& list) {
+        for (int i = 1; i < 1133; ++i) {
+            list.push_back({Uuid::random(), "Profile " + std::to_string(i), std::nullopt, {}});
+        }
+    });
+    processQtEvents();
+    QMenu* profiles = action("menuItem:Profile")->menu();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    profiles->popup(screen.center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(profiles));
+    EXPECT_LE(profiles->height(), screen.height());
+    EXPECT_LE(profiles->width(), screen.width());
+    const auto entries = profiles->actions();
+    EXPECT_EQ(profiles->actionGeometry(entries.last()).left(),
+              profiles->actionGeometry(entries.first()).left());
+    QTest::keyClick(profiles, Qt::Key_Down);
+    QTest::keyClick(profiles, Qt::Key_Up);
+    ASSERT_EQ(profiles->activeAction(), entries.last());
+    EXPECT_TRUE(profiles->rect().contains(profiles->actionGeometry(entries.last())));
+    profiles->hide();
     processQtEvents();
 }
 
