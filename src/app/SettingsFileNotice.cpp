@@ -27,4 +27,10 @@ std::optional<SettingsFileNotice> SettingsFileNotice::of(
     return make(platform::linux::homeRelative(*kept), file.setAsideWhole(), file.setAsideReason());
 }
 
+SettingsFileNotice SettingsFileNotice::unsaved(const std::string& problem) {
+    return {std::string(unsavedTitle), problem + ". " + std::string(Config::appName) +
+                                           " runs without saving its settings: changes of this "
+                                           "run are lost."};
+}
+
 }  // namespace clikora

@@ -16,6 +16,7 @@ namespace clikora {
 struct SettingsFileNotice {
     static constexpr std::string_view resetTitle = "Settings Could Not Be Read";
     static constexpr std::string_view partTitle = "Some Settings Could Not Be Read";
+    static constexpr std::string_view unsavedTitle = "Settings Cannot Be Saved";
 
     std::string title;
     std::string message;
@@ -26,6 +27,8 @@ struct SettingsFileNotice {
                                    const std::string& reason);
     // None when the start read the file whole (or found none).
     static std::optional<SettingsFileNotice> of(const platform::linux::FileUserDefaults& file);
+    // A run whose settings folder cannot be written: `problem` says why.
+    static SettingsFileNotice unsaved(const std::string& problem);
 
     bool operator==(const SettingsFileNotice&) const = default;
 };

@@ -247,9 +247,10 @@ int main(int argc, char** argv) {
 
     Services services = Services::choose();
     if (instance.folderProblem() && !services.simulated) {
-        std::fprintf(stderr,
-                     "%s. %s runs without saving its settings: changes of this run are lost.\n",
-                     instance.folderProblem()->c_str(), std::string(Config::appName).c_str());
+        // Said in the window too: a program started from the desktop has no one reading stderr.
+        auto notice = SettingsFileNotice::unsaved(*instance.folderProblem());
+        std::fprintf(stderr, "%s\n", notice.message.c_str());
+        if (!services.settingsFileNotice) services.settingsFileNotice = std::move(notice);
     }
     if (stopSignals.requested()) return 0;  // nothing has changed yet
     if (headless) return runHeadless(stopSignals, services);
