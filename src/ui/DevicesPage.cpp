@@ -30,6 +30,7 @@
 #include "state/AppState.h"
 #include "support/Text.h"
 #include "ui/ContentView.h"
+#include "ui/ElidedLabel.h"
 #include "ui/MenuChoice.h"
 #include "ui/PageHeader.h"
 #include "ui/PageStyle.h"
@@ -1079,6 +1080,7 @@ void DevicesPage::openAddDeviceSheet() {
     auto* list = new QListWidget(sheet);
     list->setObjectName(QStringLiteral("addDeviceList"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stack->addWidget(list, 1);
     addParts_->list = list;
     connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
@@ -1173,16 +1175,19 @@ void DevicesPage::refreshAddSheet() {
             texts->setSpacing(3);
             // The user's name for it, else what its driver or the catalog calls it, else what
             // it calls itself: a mouse behind a receiver is no "USB Receiver".
-            QLabel* name = plainLabel(toQString(devices.displayName(device)),
-                                      systemFont(13, QFont::DemiBold), widget);
+            // Both cut at their end to the row's room: the list never scrolls sideways.
+            auto* name = new ElidedLabel(widget);
+            name->setText(toQString(devices.displayName(device)));
+            name->setFont(systemFont(13, QFont::DemiBold));
             name->setObjectName(QStringLiteral("addRowName"));
             texts->addWidget(name);
-            QLabel* maker =
-                secondaryLabel(toQString(devicespage::makerText(device)), captionFont(), widget);
+            auto* maker = new ElidedLabel(widget);
+            maker->setText(toQString(devicespage::makerText(device)));
+            maker->setFont(captionFont());
+            setSecondaryForeground(maker);
             maker->setObjectName(QStringLiteral("addRowManufacturer"));
             texts->addWidget(maker);
-            layout->addLayout(texts);
-            layout->addStretch(1);
+            layout->addLayout(texts, 1);
             QLabel* rowSymbol = symbolLabel(row.symbol, 11, widget);
             setSecondaryForeground(rowSymbol);
             layout->addWidget(rowSymbol);

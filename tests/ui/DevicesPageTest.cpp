@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -126,6 +127,12 @@ struct DevicesPageTest : ::testing::Test, MainWindowWorld {
     // A HID++ mouse with one lighting zone that takes every effect.
     void plugLitMouse() { plugLitHidppMouse(bus, {0x0000, 0x0001, 0x0003, 0x000A}); }
 
+    QListWidget* openAddSheetList() {
+        page->openAddDeviceSheet();
+        clock.settle();
+        return inSheet<QListWidget>(page->addDeviceSheet(), "addDeviceList");
+    }
+
     static QListWidgetItem* rowOf(QListWidget* list, const std::string& id) {
         for (int row = 0; row < list->count(); ++row) {
             if (list->item(row)->data(Qt::UserRole).toString().toStdString() == id) {
@@ -174,10 +181,7 @@ TEST_F(DevicesPageTest, TheAddSheetAddsTheFirstAvailableMouseOnReturn) {
 
 TEST_F(DevicesPageTest, ADoubleClickOnAnAddSheetRowAddsThatMouse) {
     start();
-    page->openAddDeviceSheet();
-    clock.settle();
-    QDialog* sheet = page->addDeviceSheet();
-    auto* list = inSheet<QListWidget>(sheet, "addDeviceList");
+    auto* list = openAddSheetList();
     ASSERT_NE(list, nullptr);
     const auto available = devices->availableDevices();
     ASSERT_GE(available.size(), 2u);
@@ -193,6 +197,35 @@ TEST_F(DevicesPageTest, ADoubleClickOnAnAddSheetRowAddsThatMouse) {
     EXPECT_EQ(devices->managedDeviceIDs.get(), std::set<std::string>{available[1].id});
     flushDeletions();
     EXPECT_EQ(page->addDeviceSheet(), nullptr);
+}
+
+// A long name is cut at the row's end; the list never scrolls sideways.
+TEST_F(DevicesPageTest, AddSheetRowsCutLongNamesToTheirRoom) {
+    auto longName = genericWirelessMouse();
+    const std::string name(200, 'M');
+    longName.properties.insert_or_assign("Product", name);
+    longName.properties.insert_or_assign("SerialNumber", "LONG-1");
+    bus.plug(longName);
+    start();
+    auto* list = openAddSheetList();
+    ASSERT_NE(list, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    bool found = false;
+    for (int row = 0; row < list->count(); ++row) {
+        QWidget* widget = list->itemWidget(list->item(row));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_LE(widget->geometry().right(), list->viewport()->width());
+        auto* label = child<QLabel>(widget, "addRowName");
+        if (label->text().toStdString() != name) continue;
+        found = true;
+        EXPECT_LT(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+        // The trailing connection label stays whole at the row's end.
+        auto* connection = child<QLabel>(widget, "addRowLabel");
+        EXPECT_GE(connection->width(), connection->fontMetrics().horizontalAdvance("USB"));
+        EXPECT_LE(connection->geometry().right(), widget->width());
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(DevicesPageTest, EscapeClosesTheAddSheetWithoutAdding) {
