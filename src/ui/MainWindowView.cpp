@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/SidebarRules.h"
 #include "platform/RunLoop.h"
 
 namespace clikora::ui {
@@ -53,19 +54,22 @@ public:
         if (sizes.size() < 2) return;
         const int total = sizes[0] + sizes[1];
         if (sizes[0] == 0) {
-            sizes[0] = std::min(kSidebarWidth, total / 2);
+            // Back at the width it had when it was hidden.
+            sizes[0] = std::min(shownWidth_, total / 2);
             sizes[1] = total - sizes[0];
         } else {
+            shownWidth_ = sizes[0];
             sizes[1] = total;
             sizes[0] = 0;
         }
         splitter_.setSizes(sizes);
     }
 
-    static constexpr int kSidebarWidth = 220;
+    static constexpr int kSidebarWidth = int(SidebarWidths{}.defaultWidth);
 
 private:
     QSplitter& splitter_;
+    int shownWidth_ = kSidebarWidth;
 };
 
 class MainWindowView::ContentController final : public ViewController {

@@ -160,6 +160,15 @@ TEST_F(MainWindowViewTest, TheSidebarCommandCollapsesAndRestoresTheFirstColumn) 
     EXPECT_GT(splitter->sizes()[0], 0);
     app->mainWindowStore().showSidebar();
     EXPECT_GT(splitter->sizes()[0], 0);
+
+    // Hidden and shown again, the column has the width it had.
+    QList<int> sizes = splitter->sizes();
+    sizes[1] += sizes[0] - 250;
+    sizes[0] = 250;
+    splitter->setSizes(sizes);
+    ASSERT_EQ(splitter->sizes()[0], 250);
+    for (int press = 0; press < 2; ++press) action("toggleSidebarAction")->trigger();
+    EXPECT_EQ(splitter->sizes()[0], 250);
 }
 
 }  // namespace
