@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 
 #include "app/AppDelegate.h"
@@ -111,6 +112,34 @@ TEST_F(MainWindowViewTest, SizesTheScreenCannotHoldAreCutToIt) {
     EXPECT_LE(view->minimumWidth(), room.width());
     EXPECT_LE(view->minimumHeight(), room.height());
     EXPECT_EQ(view->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+// A size that filled the screen before the frame was known is cut once it is: the whole frame,
+// title bar included, is on the screen.
+TEST_F(MainWindowViewTest, TheFramedWindowFitsItsScreen) {
+    view->show();
+    const QRect available = view->screen()->availableGeometry();
+    view->hide();
+    view->setMinimumSize(0, 0);
+    view->resize(available.size());
+    view->move(available.topLeft());
+    view->show();
+    ASSERT_FALSE(view->windowHandle()->frameMargins().isNull());
+    EXPECT_TRUE(available.contains(view->frameGeometry()))
+        << view->frameGeometry().y() << "+" << view->frameGeometry().height();
+    EXPECT_EQ(view->size(), view->availableContentSize());
+}
+
+// Shown again after closing, the window is where it was.
+TEST_F(MainWindowViewTest, AWindowShownAgainIsWhereItWasClosed) {
+    view->show();
+    view->move(20, 0);  // the screen here has room for the window at its least size only
+    const QPoint at = view->pos();
+    view->close();
+    app->appDelegate().applicationShouldHandleReopen(false);
+    loop.runPending();
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_EQ(view->pos(), at);
 }
 
 TEST_F(MainWindowViewTest, ClosingHidesTheWindowMakesAnAccessoryAndShowingBringsItBack) {
