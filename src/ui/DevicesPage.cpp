@@ -348,13 +348,7 @@ void DevicesPage::updateSelector() {
     menu->clear();
     const std::string selectedID = drawn_->selected ? drawn_->selected->id : std::string();
     const QString name = toQString(drawn_->name);
-    // The name is cut only where it does not fit beside the symbol and the menu indicator.
-    selector_->setText(QString());
-    const int room = selector_->maximumWidth() - selector_->sizeHint().width();
-    // Doubled ampersands: a name never turns into a shortcut.
-    selector_->setText(selector_->fontMetrics()
-                           .elidedText(name, Qt::ElideRight, room)
-                           .replace(QLatin1Char('&'), QStringLiteral("&&")));
+    setFittedButtonText(selector_, name);
     int index = 0;
     for (const auto& [id, entryName] : drawn_->entries) {
         QAction* action = menu->addAction(actionText(entryName));
