@@ -69,6 +69,8 @@ public:
     static constexpr int idealContentHeight = 760;
 
     static constexpr std::string_view fixHelpTitle = "Click debounce";
+    // The least width of an alert's text, in pixels.
+    static constexpr int kAlertTextWidth = 320;
     static constexpr std::string_view fixHelpMessage =
         "Record the mouse buttons that accidentally double-click, then adjust the delay until "
         "accidental repeats stop without making normal clicks feel slow.";

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
+#include <QToolButton>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -344,6 +345,14 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
 
 QString actionText(std::string_view text) {
     return toQString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+void setFittedButtonText(QToolButton* button, const QString& text) {
+    button->setText(QString());
+    const int room = button->maximumWidth() - button->sizeHint().width();
+    button->setText(button->fontMetrics()
+                        .elidedText(text, Qt::ElideRight, room)
+                        .replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 }  // namespace clikora::ui

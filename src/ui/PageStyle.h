@@ -13,6 +13,7 @@ class QMargins;
 class QMenu;
 class QAction;
 class QPalette;
+class QToolButton;
 class QWidget;
 
 #include "ui/PlainText.h"
@@ -69,5 +70,8 @@ QWidget* insetDivider(const QMargins& margins, QWidget* parent);
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
 // An action or button text: `&` doubled, so a name never turns into a shortcut.
 QString actionText(std::string_view text);
+// Shows `text` on a button of fixed width, cut at its end only where it does not fit beside the
+// button's symbol and menu indicator; never read as a shortcut.
+void setFittedButtonText(QToolButton* button, const QString& text);
 
 }  // namespace clikora::ui

@@ -59,10 +59,9 @@ void ProfileHeaderMenu::rebuild() {
     setProperty("profileName", name);
     setProperty("iconName", toQString(profileIconSymbol(active ? active->icon : "")));
     setToolTip(name);
-    // One line, cut at the tail inside the label's width.
-    setText(actionText(
-        fontMetrics().elidedText(name, Qt::ElideRight, kLabelWidth - 13 - 6).toStdString()));
+    // One line, cut at the tail where it does not fit.
     setFixedWidth(kLabelWidth + 24);
+    setFittedButtonText(this, name);
 
     // The old items go later: the one being chosen is still sending its signal.
     for (QAction* old : menu_->actions()) {

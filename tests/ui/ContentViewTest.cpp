@@ -246,6 +246,9 @@ TEST_F(ContentViewTest, TheClickDebounceHelpIsAWindowModalAlert) {
     EXPECT_EQ(message(alert),
               "Record the mouse buttons that accidentally double-click, then adjust the delay "
               "until accidental repeats stop without making normal clicks feel slow.");
+    // As wide as a desktop's alerts: the title has room in the title bar.
+    EXPECT_GE(alert->width(), ui::ContentView::kAlertTextWidth);
+    EXPECT_GE(alert->width(), alert->fontMetrics().horizontalAdvance(alert->windowTitle()) + 100);
     press(alert, Qt::Key_Escape);
     EXPECT_FALSE(alert->isVisible());
 }

@@ -74,7 +74,18 @@ TEST_F(ProfileWidgetsTest, HeaderMenuListsProfilesAndFollowsTheStore) {
     const std::string longName(80, 'W');
     store->renameActiveMouseProfile(longName);
     EXPECT_TRUE(menu.text().endsWith(QChar(0x2026)));
+    EXPECT_LE(menu.sizeHint().width(), menu.width());
     EXPECT_EQ(profileItems(menu)[0]->text().toStdString(), longName);
+    // A name that fits beside the symbol and the indicator is shown whole.
+    QString fitting;
+    menu.setText(QString());
+    const int room = menu.width() - menu.sizeHint().width();
+    while (menu.fontMetrics().horizontalAdvance(fitting + QLatin1Char('W')) <= room) {
+        fitting += QLatin1Char('W');
+    }
+    ASSERT_GT(menu.fontMetrics().horizontalAdvance(fitting), 170 - 19);
+    store->renameActiveMouseProfile(fitting.toStdString());
+    EXPECT_EQ(menu.text(), fitting);
 
     menu.profileMenu()->actions().last()->trigger();
     EXPECT_EQ(opened, 1);
