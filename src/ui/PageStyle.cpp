@@ -270,18 +270,14 @@ void setDestructive(QAction* action) {
     action->setProperty("destructive", true);
 }
 
-namespace {
-class ScrollingMenuStyle final : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* answer) const override {
-        if (hint == SH_Menu_Scrollable) return 1;
-        return QProxyStyle::styleHint(hint, option, widget, answer);
-    }
-};
-}  // namespace
+int ScrollingMenuStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                                  QStyleHintReturn* answer) const {
+    if (hint == SH_Menu_Scrollable) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, answer);
+}
 
 void makeScrollable(QMenu* menu) {
+    if (dynamic_cast<const ScrollingMenuStyle*>(menu->style())) return;
     // The menu does not own its style; as its child the style goes with it.
     auto* style = new ScrollingMenuStyle;
     style->setParent(menu);

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QProxyStyle>
 #include <QString>
 #include <string_view>
 
@@ -55,7 +56,13 @@ QMenu* roleMenu(QWidget* parent);
 void setDestructive(QAction* action);
 
 // A menu taller than the screen scrolls, with arrows at its ends, rather than spreading into
-// columns wider than the screen whose last entries cannot be reached.
+// columns wider than the screen whose last entries cannot be reached. A menu that has a style of
+// its own keeps it: such a style derives from this one.
+class ScrollingMenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override;
+};
 void makeScrollable(QMenu* menu);
 
 // A label that shows outside text verbatim: no rich text, no mnemonics.

@@ -190,14 +190,14 @@ private:
 
 // A menu whose entries carry pictures and one of which is the current choice (the profiles):
 // the styles draw such a choice as a faint frame round its picture, so a column of its own
-// before the pictures takes a check mark instead.
-class CheckColumnStyle final : public QProxyStyle {
+// before the pictures takes a check mark instead. Such a list is as long as the user made it.
+class CheckColumnStyle final : public ScrollingMenuStyle {
 public:
     static constexpr int kColumn = 20;
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override {
-        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        QSize result = ScrollingMenuStyle::sizeFromContents(type, option, size, widget);
         if (type == CT_MenuItem && takesColumn(option)) result.rwidth() += kColumn;
         return result;
     }
