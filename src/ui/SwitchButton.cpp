@@ -36,9 +36,14 @@ QSize SwitchButton::sizeHint() const {
     return QSize(38 + 2 * kSwitchRingRoom, 22 + 2 * kSwitchRingRoom);
 }
 
-// Every change of the state passes here, a click's and a store's value set under a signal
-// blocker alike.
+// A value set from outside (a store's, under a signal blocker) passes here; a click's or the
+// space bar's flip does not, Qt holds this call back for it and goes through the next one.
 void SwitchButton::checkStateSet() {
+    slideTo(isChecked());
+}
+
+void SwitchButton::nextCheckState() {
+    QAbstractButton::nextCheckState();
     slideTo(isChecked());
 }
 
