@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <cmath>
+#include <numbers>
 
 #include "ui/MenuChoice.h"
 #include "ui/PageStyle.h"
@@ -265,7 +267,31 @@ QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images, const QP
             painter.drawImage(target, symbol.image);
         }
     }
-    return toIcon(TemplateImage{canvas, icon.isTemplate}, palette);
+    if (!icon.isTemplate) return toIcon(TemplateImage{canvas, false}, palette);
+    return QIcon(QPixmap::fromImage(outlinedGlyph(canvas, palette.color(QPalette::WindowText))));
+}
+
+QImage outlinedGlyph(const QImage& shape, const QColor& ink) {
+    // The panel behind a tray is the desktop's, light or dark whatever the window's theme: a rim
+    // of the opposite tone keeps the shape readable where the glyph's own colour is lost.
+    const QColor rim = contrastRatio(ink, Qt::white) >= contrastRatio(ink, Qt::black)
+                           ? QColor(Qt::white)
+                           : QColor(Qt::black);
+    const QImage rimShape = tintedImage(shape, rim);
+    QImage result(shape.size(), QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(shape.devicePixelRatio());
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The rim: the shape spread by three quarters of a point in every direction.
+    const qreal reach = 0.75;
+    constexpr int kSteps = 16;
+    for (int step = 0; step < kSteps; ++step) {
+        const qreal angle = 2 * std::numbers::pi * step / kSteps;
+        painter.drawImage(QPointF(reach * std::cos(angle), reach * std::sin(angle)), rimShape);
+    }
+    painter.drawImage(QPointF(0, 0), tintedImage(shape, ink));
+    return result;
 }
 
 QtStatusMenu::QtStatusMenu(std::shared_ptr<StatusMenu> model, const MenuImageSource& images,
