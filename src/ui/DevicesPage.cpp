@@ -94,7 +94,7 @@ QWidget* settingRow(const QString& title, const std::optional<QString>& subtitle
     widget->setObjectName(name);
     row->setContentsMargins(0, 10, 0, 10);
     QLabel* symbol = symbolLabel(icon, 15, widget);
-    setForeground(symbol, tintColor(PageTint::accent, widget));
+    setAccentSymbolForeground(symbol);
     symbol->setObjectName(name + QStringLiteral("Icon"));
     symbol->setFixedWidth(22);
     symbol->setAlignment(Qt::AlignCenter);
@@ -525,7 +525,7 @@ QWidget* DevicesPage::makeMenuBarInfoRow(const MouseDevice& device, QWidget* par
     widget->setObjectName(QStringLiteral("menuBarInfoRow"));
     row->setContentsMargins(0, 10, 0, 10);
     QLabel* icon = symbolLabel("list.bullet.rectangle", 15, widget);
-    setForeground(icon, tintColor(PageTint::accent, widget));
+    setAccentSymbolForeground(icon);
     icon->setFixedWidth(22);
     row->addWidget(icon);
     row->addWidget(
@@ -559,7 +559,7 @@ void DevicesPage::openMenuBarInfoPopover(const MouseDevice& device, QWidget* anc
     heading->setObjectName(QStringLiteral("menuBarInfoPopoverTitle"));
     stack->addWidget(heading);
     for (const auto field : allCases<MenuBarDeviceInfoField>()) {
-        auto* box = new QCheckBox(toQString(title(field)), popover);
+        auto* box = outlinedCheckBox(toQString(title(field)), popover);
         box->setObjectName(QStringLiteral("menuBarInfoField_") + rawID(rawValue(field)));
         connect(box, &QCheckBox::toggled, this, [this, field, id = device.id](bool on) {
             dependencies_.devices.setMenuBarInfoFieldVisible(field, on, id);
@@ -965,7 +965,11 @@ QWidget* DevicesPage::makeTechnicalDetails(const MouseDevice& device, QWidget* p
         if (info.monospaced) font.setFamily(QStringLiteral("monospace"));
         value->setFont(font);
         value->setProperty("monospaced", info.monospaced);
-        value->setStyleSheet(QStringLiteral("background: transparent;"));
+        // Clear through the palette: a style sheet would hold the colours of the theme it was
+        // set under.
+        QPalette clear;
+        clear.setBrush(QPalette::Base, Qt::transparent);
+        value->setPalette(clear);
         value->setCursorPosition(0);
         row->addWidget(value, 1);
         stack->addWidget(widget);
@@ -1056,6 +1060,7 @@ void DevicesPage::openAddDeviceSheet() {
     auto* list = new QListWidget(sheet);
     list->setObjectName(QStringLiteral("addDeviceList"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    followRowSelection(list);
     stack->addWidget(list, 1);
     addParts_->list = list;
     connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
@@ -1137,7 +1142,7 @@ void DevicesPage::refreshAddSheet() {
             widget->setObjectName(QStringLiteral("addDeviceRow"));
             layout->setContentsMargins(6, 6, 6, 6);
             QLabel* icon = symbolLabel("computermouse.fill", 18, widget);
-            setForeground(icon, tintColor(PageTint::accent, widget));
+            setAccentSymbolForeground(icon);
             icon->setFixedWidth(28);
             layout->addWidget(icon);
             auto* texts = new QVBoxLayout;
@@ -1166,6 +1171,7 @@ void DevicesPage::refreshAddSheet() {
             if (row.selectable && pendingDeviceID_ == device.id) item->setSelected(true);
         }
     }
+    markChosenRows(list);
     updateAddButton();
 }
 

@@ -66,7 +66,7 @@ CardFrame makeCardFrame(const char* id, std::string_view symbol, const QString& 
 
     auto* header = new QHBoxLayout;
     auto* icon = symbolLabel(symbol, 18, card);
-    setForeground(icon, tintColor(PageTint::accent, card));
+    setAccentSymbolForeground(icon);
     icon->setObjectName(name(id, "Icon"));
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;

@@ -78,7 +78,6 @@ void SwitchButton::slideTo(bool on) {
 void SwitchButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) painter.setOpacity(0.45);
     const QPalette& colours = palette();
 
     const QRectF track = QRectF(rect()).adjusted(kSwitchRingRoom, kSwitchRingRoom, -kSwitchRingRoom,
@@ -94,6 +93,24 @@ void SwitchButton::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(track.adjusted(-out, -out, out, out), radius + out, radius + out);
     }
 
+    const double inset = 2;
+    const double knob = track.height() - 2 * inset;
+    const double x = track.left() + inset + position_ * (track.width() - 2 * inset - knob);
+    const QRectF knobRect(x, track.top() + inset, knob, knob);
+
+    // One that cannot be used: an outline and a knob in the dimmed text colour, which keeps its
+    // contrast where a faded track would all but vanish.
+    if (!isEnabled()) {
+        const QColor dimmed = colours.color(QPalette::Disabled, QPalette::WindowText);
+        painter.setPen(QPen(dimmed, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dimmed);
+        painter.drawEllipse(knobRect);
+        return;
+    }
+
     QColor off = colours.color(QPalette::WindowText);
     off.setAlphaF(0.22f);
     QColor on = colours.color(QPalette::Highlight);
@@ -103,10 +120,6 @@ void SwitchButton::paintEvent(QPaintEvent*) {
     painter.setBrush(fill);
     painter.drawRoundedRect(track, radius, radius);
 
-    const double inset = 2;
-    const double knob = track.height() - 2 * inset;
-    const double x = track.left() + inset + position_ * (track.width() - 2 * inset - knob);
-    const QRectF knobRect(x, track.top() + inset, knob, knob);
     QColor shadow = colours.color(QPalette::Shadow);
     shadow.setAlphaF(0.25f);
     painter.setBrush(shadow);
