@@ -227,6 +227,16 @@ private:
         if (!first) {
             painter.drawLine(QPointF(0.5, 0.5), QPointF(0.5, segment.height() - 0.5));
         }
+        // The keyboard's place: a ring inside the segment, in a colour that stands out from its
+        // fill (the accent on a plain segment, the text on the accent of the chosen one).
+        if (segment.hasFocus()) {
+            painter.setPen(QPen(chosen ? palette.color(group, QPalette::HighlightedText)
+                                       : palette.color(group, QPalette::Highlight),
+                                2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(segment.rect()).adjusted(2.5, 2.5, -2.5, -2.5),
+                                    radius - 2, radius - 2);
+        }
         painter.setPen(chosen ? palette.color(group, QPalette::HighlightedText)
                               : palette.color(group, QPalette::ButtonText));
         painter.setFont(segment.font());
@@ -400,6 +410,40 @@ QWidget* insetDivider(const QMargins& margins, QWidget* parent) {
     layout->setContentsMargins(margins);
     layout->addWidget(divider(holder));
     return holder;
+}
+
+namespace {
+// Paints the widget as it paints itself, then a ring inside its edge while the keyboard is on it.
+class KeyboardFocusRing final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->hasFocus() || !widget->window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            return false;
+        }
+        static_cast<QObject*>(widget)->event(event);
+        QPainter painter(widget);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // On a chosen cell, which stands on the accent, the ring takes the text on it.
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        const bool onAccent = button && button->isChecked();
+        painter.setPen(
+            QPen(widget->palette().color(
+                     QPalette::Active, onAccent ? QPalette::HighlightedText : QPalette::Highlight),
+                 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1), 4, 4);
+        return true;
+    }
+};
+}  // namespace
+
+void drawKeyboardFocus(QWidget* widget) {
+    watch<KeyboardFocusRing>(widget);
 }
 
 namespace {

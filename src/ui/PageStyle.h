@@ -74,6 +74,10 @@ QColor separatorColor(const QPalette& palette);
 // A divider inset by `margins` within a holder of its own.
 QWidget* insetDivider(const QMargins& margins, QWidget* parent);
 
+// A ring in the accent colour inside the widget's edge while it has the keyboard focus, for a
+// control whose style draws none (a flat button, a default button, one with a style sheet).
+void drawKeyboardFocus(QWidget* widget);
+
 // A check box whose empty box keeps an edge of 3:1 against the window in either theme.
 QCheckBox* outlinedCheckBox(const QString& text, QWidget* parent);
 // The edge of a control that must show where it is: 3:1 against the window and a card; the

@@ -5,6 +5,7 @@
 
 #include "settings/Config.h"
 #include "state/AppState.h"
+#include "ui/AccessibleControls.h"
 #include "ui/MenuChoice.h"
 #include "ui/PageStyle.h"
 #include "ui/Symbols.h"
@@ -25,6 +26,9 @@ ProfileHeaderMenu::ProfileHeaderMenu(AppState& store, std::function<void()> open
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("profileMenu"));
     setMenu(menu_);
+    // Named by what it picks; the chosen profile is its value.
+    setAccessibleName(QStringLiteral("Profile"));
+    setAccessibleRole(this, QAccessible::ButtonMenu);
 
     // Both arrive before the store keeps them; the menu builds from its own copies. A setting
     // of a profile changes nothing it shows, and with many profiles a rebuild is costly.
@@ -58,6 +62,7 @@ void ProfileHeaderMenu::rebuild() {
     setProperty("profileName", name);
     setProperty("iconName", toQString(profileIconSymbol(active ? active->icon : "")));
     setToolTip(name);
+    setAccessibleValue(this, name);
     // One line, cut at the tail inside the label's width.
     setText(actionText(
         fontMetrics().elidedText(name, Qt::ElideRight, kLabelWidth - 13 - 6).toStdString()));

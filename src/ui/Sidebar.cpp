@@ -62,6 +62,7 @@ Sidebar::Sidebar(ContentViewModel& model, Property<std::optional<std::string>>& 
 
     list_ = new QListWidget(this);
     list_->setObjectName("sectionList");
+    list_->setAccessibleName(QStringLiteral("Sections"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const MainSection section : availableMainSections) {
