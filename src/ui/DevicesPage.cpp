@@ -432,7 +432,7 @@ QWidget* DevicesPage::makeHeader(const MouseDevice& device, QWidget* parent) {
     QWidget* header = hbox(parent, 14, &row);
     header->setObjectName(QStringLiteral("mouseCardHeader"));
     QLabel* badge = symbolLabel("computermouse.fill", 20, header);
-    setForeground(badge, tintColor(PageTint::accent, header));
+    setAccentSymbolForeground(badge);
     badge->setObjectName(QStringLiteral("mouseBadge"));
     badge->setFixedSize(46, 46);
     badge->setAlignment(Qt::AlignCenter);

@@ -55,7 +55,7 @@ ProfileManagerSheet::ProfileManagerSheet(AppState& store, QWidget* parent)
     badge_->setObjectName(QStringLiteral("profileBadge"));
     badge_->setFixedSize(48, 48);
     badge_->setAlignment(Qt::AlignCenter);
-    setForeground(badge_, tintColor(PageTint::accent, this));
+    setAccentSymbolForeground(badge_);
     QColor badgeFill = tintColor(PageTint::accent, this);
     badgeFill.setAlphaF(0.12f);
     badge_->setStyleSheet(QStringLiteral("QLabel { border-radius: 24px; background: %1; }")
