@@ -7,6 +7,9 @@
 // measured is the backend's work: reading the frame, routing the event through the taps,
 // translating it back. Allocations made on the measuring thread are counted per event.
 //
+// Each frame is a button's scan code, the button and a motion, and leaves whole: the writes per
+// frame (system calls, one each) are counted.
+//
 // Then the whole way of a frame as the program takes it: read by the backend's reader thread,
 // handed to the main run loop on a thread of its own, routed there and written out, timed from
 // the frame's arrival to its write; allocations are counted in the whole process per frame.
@@ -52,13 +55,27 @@ struct Rig {
     ~Rig() { interceptor.stop(); }
 };
 
-constexpr std::array<RawEvent, 2> kPress = {{{EV_KEY, BTN_LEFT, 1}, {EV_SYN, SYN_REPORT, 0}}};
-constexpr std::array<RawEvent, 2> kRelease = {{{EV_KEY, BTN_LEFT, 0}, {EV_SYN, SYN_REPORT, 0}}};
+// Frames as a mouse sends them: the button's scan code, the button, a motion.
+constexpr std::array<RawEvent, 4> kPress = {{{EV_MSC, MSC_SCAN, 90001},
+                                             {EV_KEY, BTN_LEFT, 1},
+                                             {EV_REL, REL_X, 1},
+                                             {EV_SYN, SYN_REPORT, 0}}};
+constexpr std::array<RawEvent, 4> kRelease = {{{EV_MSC, MSC_SCAN, 90001},
+                                               {EV_KEY, BTN_LEFT, 0},
+                                               {EV_REL, REL_Y, 1},
+                                               {EV_SYN, SYN_REPORT, 0}}};
+
+// The virtual device's write() calls (system calls) per frame.
+void writesPerFrame(benchmark::State& state, std::size_t writes) {
+    state.counters["writes/frame"] =
+        benchmark::Counter(double(writes) / double(state.iterations()));
+}
 
 // A debounced button pressed and released a second apart: every event passes.
 void BM_EvdevFrameThroughDebouncePass(benchmark::State& state) {
     Rig rig;
     bool down = false;
+    const std::size_t writes = rig.feed.writeCount();
     const auto allocations = tAllocations;
     for (auto _ : state) {
         down = !down;
@@ -66,8 +83,9 @@ void BM_EvdevFrameThroughDebouncePass(benchmark::State& state) {
         rig.services.routeFrameOnMainLoop(down ? kPress : kRelease);
     }
     perOperation(state, tAllocations - allocations);
-    if (rig.feed.writeCount() != std::size_t(state.iterations())) {
-        state.SkipWithError("not every event went out");
+    writesPerFrame(state, rig.feed.writeCount() - writes);
+    if (rig.feed.writeCount() - writes != std::size_t(state.iterations())) {
+        state.SkipWithError("not every frame went out in one write");
     }
 }
 BENCHMARK(BM_EvdevFrameThroughDebouncePass);
@@ -84,6 +102,7 @@ void BM_NoOpFrameCopy(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     perOperation(state, tAllocations - allocations);
+    writesPerFrame(state, feed.writeCount());
 }
 BENCHMARK(BM_NoOpFrameCopy);
 
@@ -138,7 +157,8 @@ void BM_EvdevFrameFromReaderThread(benchmark::State& state) {
     testing::FedEvdevKernel::Feed feed;
     MainLoopThread program(feed);
     bool down = false;
-    std::size_t written = feed.writeCount();
+    const std::size_t before = feed.writeCount();
+    std::size_t written = before;
     const auto allocations = gAllocations.load();
     for (auto _ : state) {
         down = !down;
@@ -147,6 +167,7 @@ void BM_EvdevFrameFromReaderThread(benchmark::State& state) {
         feed.awaitWrites(++written);
     }
     perOperation(state, gAllocations.load() - allocations);
+    writesPerFrame(state, feed.writeCount() - before);
 }
 BENCHMARK(BM_EvdevFrameFromReaderThread)->UseRealTime();
 

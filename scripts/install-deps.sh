@@ -8,8 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libudev-dev libevdev-dev
   libsdbus-c++-dev dbus
-  # The real backends against emulated kernel devices and a stand-in BlueZ (tests/integration/).
-  umockdev libumockdev-dev python3-dbusmock
+  # The real backends against emulated kernel devices and a stand-in BlueZ (tests/integration/);
+  # udev's own input_id builtin and hardware database classify the emulated input devices.
+  umockdev libumockdev-dev python3-dbusmock udev
   qt6-base-dev qt6-svg-dev
   # The window rendered without a display (scripts/screenshots.sh, bench/).
   xvfb xauth

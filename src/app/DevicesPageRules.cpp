@@ -252,7 +252,7 @@ std::vector<InfoRow> technicalDetails(const MouseDevice& device) {
         {"Support", device.supportText()},
         {"Connection", std::string(title(device.connectionType))},
         {"System name", device.productName},
-        {"Manufacturer", orNotReported(device.manufacturer)},
+        {"Manufacturer", orNotReported(knownMaker(device))},
         {"Vendor / Product ID", device.hardwareID(), true},
         {"Device version", orNotReported(device.versionText()), device.versionText().has_value()},
         {"Serial number", orNotReported(device.serialNumber), device.serialNumber.has_value()},
@@ -274,15 +274,19 @@ AddSheetRow addSheetRow(const MouseDevice& device, bool managed) {
     return {false, "Checking\u2026", "ellipsis.circle"};
 }
 
-std::string makerText(const MouseDevice& device) {
-    if (device.manufacturer) return *device.manufacturer;
+std::optional<std::string> knownMaker(const MouseDevice& device) {
+    if (device.manufacturer) return device.manufacturer;
     // The USB vendor numbers of the makers whose protocols the catalog speaks for.
     static constexpr std::pair<std::int64_t, std::string_view> makers[] = {
         {0x046D, "Logitech"}, {0x1532, "Razer"}, {0x1038, "SteelSeries"}};
     for (const auto& [vendor, maker] : makers) {
         if (device.vendorID == vendor) return std::string(maker);
     }
-    return "Unknown manufacturer";
+    return std::nullopt;
+}
+
+std::string makerText(const MouseDevice& device) {
+    return knownMaker(device).value_or("Unknown manufacturer");
 }
 
 std::int64_t roundedPercent(double value) {

@@ -91,8 +91,10 @@ struct AddSheetRow {
     std::string_view symbol;
 };
 AddSheetRow addSheetRow(const MouseDevice& device, bool managed);
-// The second line of a row: the maker the mouse reports, else the maker whose vendor number it
-// carries among those whose protocols this program speaks, else "Unknown manufacturer".
+// The maker the mouse reports, else the maker whose vendor number it carries among those whose
+// protocols this program speaks; the Add sheet's rows and the technical details show the same.
+std::optional<std::string> knownMaker(const MouseDevice& device);
+// The second line of a row: the known maker, else "Unknown manufacturer".
 std::string makerText(const MouseDevice& device);
 
 // Nearest integer, halves away from zero.

@@ -12,9 +12,13 @@ std::vector<DeviceInfoLabel> MenuBarDeviceInfoView::labels() const {
     std::vector<DeviceInfoLabel> result;
     if (!isConnected) return result;
     if (showsBattery) {
-        // The symbol stays the half-full battery whatever the level.
-        result.push_back({"battery.50", batteryPercent ? std::to_string(*batteryPercent) + "%"
-                                                       : std::string(kNotReported)});
+        // The symbol stays the half-full battery whatever the level; an unknown level is an
+        // empty battery, as on the mouse's card, never a charge the mouse did not report.
+        if (batteryPercent) {
+            result.push_back({"battery.50", std::to_string(*batteryPercent) + "%"});
+        } else {
+            result.push_back({"battery.0", std::string(kNotReported)});
+        }
     }
     if (showsDPI && dpi) result.push_back({"scope", std::to_string(*dpi) + " DPI"});
     if (showsPollingRate) {

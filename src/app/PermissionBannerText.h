@@ -11,6 +11,9 @@ struct PermissionBannerText {
     static constexpr std::string_view title = "Accessibility Access Needed";
     static constexpr std::string_view settingsButton = "Settings";
     static constexpr std::string_view checkButton = "Check";
+    // Under the message once "Check" has found the access still missing.
+    static constexpr std::string_view stillMissing =
+        "Access is still missing. \"Settings\" tells how to grant it.";
 
     // "Grant access so " + the application's name + " can monitor mouse input."
     static std::string message();

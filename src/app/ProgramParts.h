@@ -4,11 +4,13 @@
 // for the real platform or, with CLIKORA_PLATFORM=sim, for the demo.
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "analytics/PostHogTracker.h"
 #include "app/DemoDevices.h"
 #include "app/HeadlessApplication.h"
+#include "app/SettingsFileNotice.h"
 #include "drivers/bluetooth/BluetoothBatteryTransport.h"
 #include "input/MouseInterceptor.h"
 #include "input/SmoothScrollEngine.h"
@@ -48,6 +50,8 @@ struct Services {
     std::unique_ptr<platform::Accessibility> accessibility;
     std::unique_ptr<platform::LoginItem> loginItem;
     std::string settingsLocation;
+    // What the start found wrong with the settings file, for the window to tell.
+    std::optional<SettingsFileNotice> settingsFileNotice;
 
     static Services choose() {
         Services s;
@@ -61,10 +65,12 @@ struct Services {
         } else {
             auto file = std::make_unique<platform::linux::FileUserDefaults>(
                 platform::linux::FileUserDefaults::defaultPath(
-                    std::string(Config::bundleIdentifier)));
+                    std::string(Config::bundleIdentifier)),
+                platform::linux::FileUserDefaults::Options{{}, nullptr, Config::isOwnSettingsKey});
             // The caller holds the single-instance lock: no other writer is at work.
             file->removeStaleTemporaries();
             s.settingsLocation = platform::linux::homeRelative(file->path());
+            s.settingsFileNotice = SettingsFileNotice::of(*file);
             s.defaults = std::move(file);
             s.accessibility = std::make_unique<platform::linux::InputDeviceAccessibility>(
                 &platform::StandardOutputConsole::shared(), "/dev/uinput", nullptr,
@@ -82,7 +88,8 @@ struct Services {
                                                                platform::Clock& clock) const {
         if (!simulated) {
             return std::make_unique<platform::linux::EvdevEventServices>(
-                mainLoop, clock, platform::linux::makeSystemEvdevKernel());
+                mainLoop, clock, platform::linux::makeSystemEvdevKernel(),
+                &platform::StandardOutputConsole::shared());
         }
         auto server = std::make_unique<platform::sim::SimWindowServer>(mainLoop, clock);
         // A long run must not keep every event, and glides need frames that really tick.

@@ -5,6 +5,8 @@
 // Built twice: as `clikora`, which users start, without the window's libraries, so that a
 // headless start does not load them, and as `clikora-window` (CLIKORA_WINDOW_PROGRAM), which
 // `clikora` turns into for a windowed start.
+#include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -88,6 +92,37 @@ int answer(const CommandLine& command) {
     return 0;
 }
 
+// The running program makes its channel just after it takes the lock: a start that comes in
+// between gives it a moment rather than giving up at once. Tries where a running program of any
+// session listens: its socket file, or the name it takes where it can make none.
+bool askRunningProgramToShow(const std::string& name) {
+    constexpr int kAttempts = 100;
+    constexpr int kPauseMilliseconds = 10;
+    const std::filesystem::path places[] = {platform::linux::InstanceChannel::defaultPath(name),
+                                            platform::linux::InstanceChannel::fallbackPath(name)};
+    for (int attempt = 1;; ++attempt) {
+        for (const auto& place : places) {
+            if (platform::linux::InstanceChannel::askToShow(place)) return true;
+        }
+        if (attempt == kAttempts) return false;
+        ::poll(nullptr, 0, kPauseMilliseconds);
+    }
+}
+
+#if CLIKORA_WINDOW_PROGRAM
+std::unique_ptr<platform::linux::InstanceChannel> listenForShowRequests(const std::string& name) {
+    auto channel = std::make_unique<platform::linux::InstanceChannel>(
+        platform::linux::InstanceChannel::defaultPath(name));
+    if (channel->isListening()) return channel;
+    auto named = std::make_unique<platform::linux::InstanceChannel>(
+        platform::linux::InstanceChannel::fallbackPath(name));
+    if (named->isListening()) return named;
+    // The program runs all the same; a second start then only says it is running.
+    std::fprintf(stderr, "%s\n", channel->failure().value_or("").c_str());
+    return channel;
+}
+#endif
+
 #if !CLIKORA_WINDOW_PROGRAM
 // Becomes the window program with the same arguments; returns only when that cannot start.
 int startWindowProgram(char** argv) {
@@ -103,6 +138,7 @@ int runWindowed(int argc, char** argv, platform::linux::StopSignals& stopSignals
                 Services& services, platform::linux::InstanceChannel& channel) {
     platform::SystemClock& clock = platform::SystemClock::shared();
     ui::WindowedProgram windowed(argc, argv, clock);
+    windowed.setSettingsFileNotice(services.settingsFileNotice);
     Program program(windowed.mainLoop(), clock, services);
     // In the demo the window's own presses are the simulated window server's hardware.
     std::unique_ptr<ui::SimulatedPointerFeed> demoPointer;
@@ -155,6 +191,13 @@ int runWindowed(int argc, char** argv, platform::linux::StopSignals& stopSignals
 }  // namespace
 
 int main(int argc, char** argv) {
+#if CLIKORA_WINDOW_PROGRAM
+    // Started by `clikora`, which passes on its own name: the process keeps it (pgrep -x,
+    // killall, top), rather than showing this file's name.
+    if (argc > 0 && argv[0][0] != '\0') {
+        ::prctl(PR_SET_NAME, std::filesystem::path(argv[0]).filename().c_str(), 0, 0, 0);
+    }
+#endif
     const CommandLine command = CommandLine::parse(argc, argv);
     if (command.action != CommandLine::Action::run) return answer(command);
     const bool headless = command.headless;
@@ -173,11 +216,10 @@ int main(int argc, char** argv) {
     const std::string name(Config::bundleIdentifier);
     const platform::linux::SingleInstanceLock instance(
         platform::linux::SingleInstanceLock::defaultPath(name));
-    const auto channelPath = platform::linux::InstanceChannel::defaultPath(name);
     if (!instance.isHeld()) {
         if (instance.isHeldElsewhere()) {
             // A second start brings the running program's window forward instead.
-            if (!headless && platform::linux::InstanceChannel::askToShow(channelPath)) return 0;
+            if (!headless && askRunningProgramToShow(name)) return 0;
             std::fprintf(stderr, "%s is already running.\n", std::string(Config::appName).c_str());
         } else {
             std::fprintf(stderr, "%s\n", instance.failure().value_or("").c_str());
@@ -185,27 +227,35 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+#if CLIKORA_WINDOW_PROGRAM
+    std::unique_ptr<platform::linux::InstanceChannel> channel;
+    if (!headless) {
+        // Without a display Qt can only give up; say what to do instead.
+        const auto set = [](const char* name) {
+            const char* value = std::getenv(name);
+            return value && *value;
+        };
+        if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+            std::fprintf(stderr, "No display to show the window on; start %s with --headless.\n",
+                         std::string(Config::appName).c_str());
+            return 1;
+        }
+        // Right after the lock: a second start that finds the lock taken looks for it next.
+        channel = listenForShowRequests(name);
+    }
+#endif
+
     Services services = Services::choose();
+    if (instance.folderProblem() && !services.simulated) {
+        // Said in the window too: a program started from the desktop has no one reading stderr.
+        auto notice = SettingsFileNotice::unsaved(*instance.folderProblem());
+        std::fprintf(stderr, "%s\n", notice.message.c_str());
+        if (!services.settingsFileNotice) services.settingsFileNotice = std::move(notice);
+    }
     if (stopSignals.requested()) return 0;  // nothing has changed yet
     if (headless) return runHeadless(stopSignals, services);
 #if CLIKORA_WINDOW_PROGRAM
-    // Without a display Qt can only give up; say what to do instead.
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr, "No display to show the window on; start %s with --headless.\n",
-                     std::string(Config::appName).c_str());
-        return 1;
-    }
-
-    platform::linux::InstanceChannel channel(channelPath);
-    if (!channel.isListening()) {
-        // The program runs all the same; a second start then only says it is running.
-        std::fprintf(stderr, "%s\n", channel.failure().value_or("").c_str());
-    }
-    return runWindowed(argc, argv, stopSignals, services, channel);
+    return runWindowed(argc, argv, stopSignals, services, *channel);
 #else
     return 1;  // windowed starts were handed on above
 #endif

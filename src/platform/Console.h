@@ -30,8 +30,9 @@ public:
     static constexpr std::size_t queueCapacity = 256;
     // Room kept per queued line, so that a line up to this long costs print() no allocation.
     static constexpr std::size_t reservedLineLength = 160;
-    // How long the destructor waits for a stuck reader before it gives up on what is left.
-    static constexpr int finalWaitMilliseconds = 2000;
+    // How long the destructor waits for a stuck reader before it gives up on what is left: with
+    // the rest of a stop, well within the two seconds a stop may take.
+    static constexpr int finalWaitMilliseconds = 1000;
 
     explicit StandardOutputConsole(int fd = 1);
     ~StandardOutputConsole() override;

@@ -18,6 +18,7 @@ static_assert(startsWithBundleIdentifier(analyticsTrackingKey));
 static_assert(startsWithBundleIdentifier(appThemeKey));
 static_assert(startsWithBundleIdentifier(selectedMouseDeviceIDKey));
 static_assert(startsWithBundleIdentifier(restoreWindowAfterUpdateKey));
+static_assert(startsWithBundleIdentifier(undecodableMouseProfilesKey));
 
 // The trimmed text of an information key, or empty text when absent, not text or blank.
 std::string infoText(const platform::Bundle& bundle, std::string_view key) {
@@ -47,6 +48,12 @@ std::string postHogHost(const platform::Bundle& bundle) {
 
 std::string postHogProjectID(const platform::Bundle& bundle) {
     return lookup(bundle, "PostHogProjectID", "POSTHOG_PROJECT_ID", defaultPostHogProjectID);
+}
+
+bool isOwnSettingsKey(std::string_view key) {
+    if (key == undecodableMouseProfilesKey) return false;
+    return startsWithBundleIdentifier(key) || key == mouseProfilesKey ||
+           key == activeMouseProfileIDKey || key == "isActivated" || key == "mouseActivityStats";
 }
 
 bool isAnalyticsTrackingEnabled(const platform::UserDefaults& defaults) {

@@ -48,6 +48,15 @@ inline constexpr std::string_view selectedMouseDeviceIDKey =
     "com.quenlow.Tarrowby.selectedMouseDeviceID";
 inline constexpr std::string_view restoreWindowAfterUpdateKey =
     "com.quenlow.Tarrowby.restoreWindowAfterUpdate";
+// A stored profile list this version could not read, kept before a migrated profile replaced it.
+inline constexpr std::string_view undecodableMouseProfilesKey =
+    "com.quenlow.Tarrowby.undecodableMouseProfiles";
+
+// Whether a stored key holds one of the program's own settings: the keys prefixed with the
+// bundle identifier and the four without a prefix. The carried-over profile list is no setting
+// the program uses; it and keys of other programs are what a settings file too large to hold
+// whole gives up first.
+bool isOwnSettingsKey(std::string_view key);
 
 // Smooth scrolling: speeds are user-facing speed numbers, smoothness values fractions per frame.
 inline constexpr double smoothScrollLowSpeed = 15.0;

@@ -18,6 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WorkItem.h"
 #include "settings/AppTheme.h"
+#include "settings/Config.h"
 #include "settings/MouseActivityStats.h"
 #include "settings/MouseProfile.h"
 #include "state/ApplicationAppearance.h"
@@ -56,7 +57,7 @@ public:
 
     // Undecodable stored profile lists are kept here before a migrated profile replaces them.
     static constexpr std::string_view undecodableMouseProfilesKey =
-        "com.quenlow.Tarrowby.undecodableMouseProfiles";
+        Config::undecodableMouseProfilesKey;
 
 private:
     struct Startup;

@@ -1,6 +1,7 @@
 #include "ui/ContentView.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/PermissionBannerText.h"
 #include "app/SidebarRules.h"
@@ -184,6 +186,22 @@ void ContentView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A spontaneous show is the window manager restoring the window, not a new appearance.
     if (!event->spontaneous()) model_.appear();
+    if (pendingAlert_) presentPendingAlert();
+}
+
+void ContentView::presentOnceShown(std::string title, std::string message, QString name) {
+    pendingAlert_ = PendingAlert{std::move(title), std::move(message), std::move(name)};
+    if (isVisible()) presentPendingAlert();
+}
+
+void ContentView::presentPendingAlert() {
+    // In a later turn of the loop: a window-modal alert needs its window on screen first.
+    dependencies_.mainLoop.post([view = QPointer<ContentView>(this)] {
+        if (!view || !view->pendingAlert_ || !view->isVisible()) return;
+        const PendingAlert alert = std::move(*view->pendingAlert_);
+        view->pendingAlert_.reset();
+        view->presentAlert(alert.title, alert.message)->setObjectName(alert.name);
+    });
 }
 
 QWidget* ContentView::makePage(const PageFactory& factory, MainSection section) {
@@ -236,6 +254,17 @@ QMessageBox* ContentView::presentAlert(std::string_view title, const std::string
     alert->setWindowTitle(toQString(title));
     alert->setTextFormat(Qt::PlainText);
     alert->setText(toQString(title));
+    // As wide as a desktop's alerts, so that the title bar holds the title and the message
+    // reads in a few lines: on its own the box is only as wide as its heading.
+    if (auto* heading = alert->findChild<QLabel*>("qt_msgbox_label")) {
+        const QFont bold = [&] {
+            QFont font = heading->font();
+            font.setBold(true);
+            return font;
+        }();
+        heading->setMinimumWidth(
+            std::max(kAlertTextWidth, QFontMetrics(bold).horizontalAdvance(alert->text()) + 120));
+    }
     alert->setInformativeText(QString::fromStdString(message));
     // The message may come from outside (a device's error): never read as markup.
     if (auto* informative = alert->findChild<QLabel*>("qt_msgbox_informativelabel")) {

@@ -70,6 +70,8 @@ public:
     static constexpr int idealContentHeight = 760;
 
     static constexpr std::string_view fixHelpTitle = "Click debounce";
+    // The least width of an alert's text, in pixels.
+    static constexpr int kAlertTextWidth = 320;
     static constexpr std::string_view fixHelpMessage =
         "Record the mouse buttons that accidentally double-click, then adjust the delay until "
         "accidental repeats stop without making normal clicks feel slow.";
@@ -102,6 +104,9 @@ public:
                               std::function<void()> onDismiss = {});
     // The alert showing how to grant the input permission on this platform.
     void showPermissionGuide();
+    // An alert that the user must see once: shown as soon as the view is on screen (now, when
+    // it is), never again. `name` names the alert.
+    void presentOnceShown(std::string title, std::string message, QString name);
 
     QMessageBox* updateErrorAlert() const;
     QSize sizeHint() const override;
@@ -127,6 +132,13 @@ private:
     QStackedWidget* pages_ = nullptr;
     std::array<QWidget*, allMainSections.size()> pageBySection_{};
     QPointer<QMessageBox> updateErrorAlert_;
+    struct PendingAlert {
+        std::string title;
+        std::string message;
+        QString name;
+    };
+    std::optional<PendingAlert> pendingAlert_;
+    void presentPendingAlert();
     ProfileManagerSheet* profileManager_ = nullptr;
     Subscription selectionSubscription_;
     Subscription updateErrorSubscription_;

@@ -31,6 +31,7 @@
 #include "support/Text.h"
 #include "ui/AccessibleControls.h"
 #include "ui/ContentView.h"
+#include "ui/ElidedLabel.h"
 #include "ui/MenuChoice.h"
 #include "ui/PageHeader.h"
 #include "ui/PageStyle.h"
@@ -350,10 +351,7 @@ void DevicesPage::updateSelector() {
     menu->clear();
     const std::string selectedID = drawn_->selected ? drawn_->selected->id : std::string();
     const QString name = toQString(drawn_->name);
-    // Doubled ampersands: a name never turns into a shortcut.
-    selector_->setText(selector_->fontMetrics()
-                           .elidedText(name, Qt::ElideRight, 170 - 32)
-                           .replace(QLatin1Char('&'), QStringLiteral("&&")));
+    setFittedButtonText(selector_, name);
     setAccessibleValue(selector_, name);
     int index = 0;
     for (const auto& [id, entryName] : drawn_->entries) {
@@ -793,8 +791,13 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
         well->setAccessibleName(QStringLiteral("%1 colour").arg(toQString(zone.name)));
         well->setFixedSize(28, 22);
         const MouseLightingColor color = model.color();
-        well->setStyleSheet(QStringLiteral("background-color: %1;")
-                                .arg(QColor(color.red, color.green, color.blue).name()));
+        // With a border of its own the style sheet fills the well with the colour as it is;
+        // with the background alone the style shades it like a button face.
+        well->setStyleSheet(
+            QStringLiteral("QPushButton { background-color: %1; border: 1px solid %2; "
+                           "border-radius: 4px; }")
+                .arg(QColor(color.red, color.green, color.blue).name(),
+                     well->palette().color(QPalette::Mid).name()));
         connect(well, &QPushButton::clicked, this,
                 [this, deviceID, zoneID] { openColorDialog(deviceID, zoneID); });
         heading->addWidget(well);
@@ -819,9 +822,15 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
     heading->addWidget(effects);
     stack->addWidget(headingRow);
 
+    // One width for the captions, so that their controls line up: 65 unless a caption needs
+    // more in the font shown.
     const auto captionLabel = [](const QString& text, QWidget* row) {
         QLabel* label = secondaryLabel(text, captionFont(), row);
-        label->setFixedWidth(65);
+        int width = 65;
+        for (const QString& caption : {QStringLiteral("Brightness"), QStringLiteral("Speed")}) {
+            width = std::max(width, label->fontMetrics().horizontalAdvance(caption) + 2);
+        }
+        label->setFixedWidth(width);
         return label;
     };
     if (supportsIntensity(model.effect())) {
@@ -901,9 +910,17 @@ void DevicesPage::openColorDialog(const std::string& deviceID, std::int64_t zone
     if (!colorDialog_) {
         colorDialog_ = new QColorDialog(this);
         colorDialog_->setObjectName(QStringLiteral("lightingColorDialog"));
-        colorDialog_->setOption(QColorDialog::NoButtons);
         colorDialog_->setOption(QColorDialog::DontUseNativeDialog);
         colorDialog_->setWindowModality(Qt::NonModal);
+        // The mouse shows each colour while it is chosen; Cancel or Escape puts back the colour
+        // the zone had when the dialog opened.
+        connect(colorDialog_, &QDialog::rejected, this, [this] {
+            if (!colorDialogZoneID_) return;
+            auto editor = editors_.find(*colorDialogZoneID_);
+            if (editor == editors_.end()) return;
+            applyLighting(colorDialogDeviceID_, editor->second->chooseColor(colorDialogOriginal_));
+            scheduleRender();
+        });
         connect(colorDialog_, &QColorDialog::currentColorChanged, this, [this](const QColor& c) {
             if (!colorDialogZoneID_) return;
             auto editor = editors_.find(*colorDialogZoneID_);
@@ -917,6 +934,7 @@ void DevicesPage::openColorDialog(const std::string& deviceID, std::int64_t zone
     colorDialogZoneID_ = zoneID;
     colorDialogDeviceID_ = deviceID;
     const MouseLightingColor color = found->second->color();
+    colorDialogOriginal_ = color;
     {
         const QSignalBlocker blocker(colorDialog_);
         colorDialog_->setCurrentColor(QColor(color.red, color.green, color.blue));
@@ -1085,6 +1103,7 @@ void DevicesPage::openAddDeviceSheet() {
     list->setAccessibleName(QStringLiteral("Connected mice"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     followRowSelection(list);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stack->addWidget(list, 1);
     addParts_->list = list;
     connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
@@ -1128,6 +1147,12 @@ void DevicesPage::openAddDeviceSheet() {
     });
     connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
     connect(add, &QPushButton::clicked, this, [this] { addPendingDevice(); });
+    // A double click on a row selects it and adds it, as "Add" would.
+    connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        if (!(item->flags() & Qt::ItemIsSelectable)) return;
+        pendingDeviceID_ = item->data(Qt::UserRole).toString().toStdString();
+        addPendingDevice();
+    });
 
     // The sheet follows the store while it is open.
     std::weak_ptr<bool> alive = alive_;
@@ -1180,16 +1205,19 @@ void DevicesPage::refreshAddSheet() {
             texts->setSpacing(3);
             // The user's name for it, else what its driver or the catalog calls it, else what
             // it calls itself: a mouse behind a receiver is no "USB Receiver".
-            QLabel* name = plainLabel(toQString(devices.displayName(device)),
-                                      systemFont(13, QFont::DemiBold), widget);
+            // Both cut at their end to the row's room: the list never scrolls sideways.
+            auto* name = new ElidedLabel(widget);
+            name->setText(toQString(devices.displayName(device)));
+            name->setFont(systemFont(13, QFont::DemiBold));
             name->setObjectName(QStringLiteral("addRowName"));
             texts->addWidget(name);
-            QLabel* maker =
-                secondaryLabel(toQString(devicespage::makerText(device)), captionFont(), widget);
+            auto* maker = new ElidedLabel(widget);
+            maker->setText(toQString(devicespage::makerText(device)));
+            maker->setFont(captionFont());
+            setSecondaryForeground(maker);
             maker->setObjectName(QStringLiteral("addRowManufacturer"));
             texts->addWidget(maker);
-            layout->addLayout(texts);
-            layout->addStretch(1);
+            layout->addLayout(texts, 1);
             QLabel* rowSymbol = symbolLabel(row.symbol, 11, widget);
             setSecondaryForeground(rowSymbol);
             layout->addWidget(rowSymbol);
@@ -1275,9 +1303,12 @@ void DevicesPage::openRenameDeviceSheet(const MouseDevice& device) {
     connect(save, &QPushButton::clicked, this, [this] { saveDeviceName(); });
     renameSheet_ = sheet;
     view_.presentSheet(sheet);
+    // The whole name selected, so that typing replaces it.
     QPointer<QLineEdit> focus = field;
     dependencies_.mainLoop.post([focus] {
-        if (focus) focus->setFocus();
+        if (!focus) return;
+        focus->setFocus();
+        focus->selectAll();
     });
 }
 

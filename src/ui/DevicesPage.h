@@ -139,6 +139,7 @@ private:
     std::map<std::int64_t, std::unique_ptr<devicespage::LightingZoneEditorModel>> editors_;
     std::optional<std::int64_t> colorDialogZoneID_;
     std::string colorDialogDeviceID_;
+    MouseLightingColor colorDialogOriginal_;
 
     QToolButton* selector_ = nullptr;
     QWidget* content_ = nullptr;

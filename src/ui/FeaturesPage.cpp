@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPen>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <string_view>
 
+#include "app/AboutPageContent.h"
 #include "app/FeaturesPageRules.h"
 #include "platform/UrlOpener.h"
 #include "settings/Config.h"
@@ -469,8 +471,14 @@ QWidget* FeaturesPage::makeClickDebounceCard() {
         recording_->windowPressedStopLabel(buttonNumber);
     });
     connect(recordButton_, &QPushButton::clicked, this, [this] { recording_->toggle(); });
-    connect(reportLink_, &QPushButton::clicked, this,
-            [this] { dependencies_.urlOpener.open(Config::reportDebounceIssueURL); });
+    // Where no browser opens, the window says so rather than nothing happening.
+    connect(reportLink_, &QPushButton::clicked, this, [this] {
+        if (dependencies_.urlOpener.open(Config::reportDebounceIssueURL)) return;
+        view_
+            .presentAlert(about::linkFailedTitle,
+                          about::linkFailedMessage(Config::reportDebounceIssueURL))
+            ->setObjectName(QStringLiteral("linkFailedAlert"));
+    });
     connect(help, &QToolButton::clicked, this, [this] { view_.showFixHelp(); });
 
     bindCard(frame, FeatureCard::clickDebounce, state.fixDoubleClicksEnabled, state,

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/SidebarRules.h"
 #include "platform/RunLoop.h"
 
 namespace clikora::ui {
@@ -53,19 +54,22 @@ public:
         if (sizes.size() < 2) return;
         const int total = sizes[0] + sizes[1];
         if (sizes[0] == 0) {
-            sizes[0] = std::min(kSidebarWidth, total / 2);
+            // Back at the width it had when it was hidden.
+            sizes[0] = std::min(shownWidth_, total / 2);
             sizes[1] = total - sizes[0];
         } else {
+            shownWidth_ = sizes[0];
             sizes[1] = total;
             sizes[0] = 0;
         }
         splitter_.setSizes(sizes);
     }
 
-    static constexpr int kSidebarWidth = 220;
+    static constexpr int kSidebarWidth = int(SidebarWidths{}.defaultWidth);
 
 private:
     QSplitter& splitter_;
+    int shownWidth_ = kSidebarWidth;
 };
 
 class MainWindowView::ContentController final : public ViewController {
@@ -133,6 +137,36 @@ void MainWindowView::setContentView(QWidget* content, QSplitter& splitter) {
 
 MainWindowView::~MainWindowView() {
     resizeSettled_.cancel();
+    fitSettled_.cancel();
+}
+
+bool MainWindowView::frameKnown() const {
+    return windowHandle() && !windowHandle()->frameMargins().isNull();
+}
+
+// Before the window manager has framed the window its frame is unknown, so the size cut to the
+// screen left no room for it (the title bar pushed the bottom off a small screen); once it is
+// known the window is cut again and its frame put inside the screen's available area, where it
+// was when it was closed if it was.
+void MainWindowView::fitOnScreen() {
+    QScreen* shownOn = screen();
+    if (!shownOn) return;
+    const QRect available = shownOn->availableGeometry();
+    const QSize room = availableContentSize();
+    setMinimumSize(requestedMinimum_.boundedTo(room));
+    const QSize fitted = size().boundedTo(room);
+    if (fitted != size()) {
+        applyingContentSize_ = true;
+        resize(fitted);
+        applyingContentSize_ = false;
+    }
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    QRect outer(closedAt_.value_or(pos()), fitted.grownBy(frame));
+    if (outer.right() > available.right()) outer.moveRight(available.right());
+    if (outer.bottom() > available.bottom()) outer.moveBottom(available.bottom());
+    if (outer.left() < available.left()) outer.moveLeft(available.left());
+    if (outer.top() < available.top()) outer.moveTop(available.top());
+    if (outer.topLeft() != pos()) move(outer.topLeft());
 }
 
 void MainWindowView::setReleasedWhenClosed(bool released) {
@@ -151,8 +185,8 @@ QSize MainWindowView::availableContentSize() const {
 // Sizes in points are the screen's logical pixels; a size the screen cannot hold is cut to it,
 // so that a dense screen at a high scale still shows the whole window and lets it be resized.
 void MainWindowView::setContentMinSize(WindowSize size) {
-    setMinimumSize(
-        QSize(toPixels(size.width), toPixels(size.height)).boundedTo(availableContentSize()));
+    requestedMinimum_ = QSize(toPixels(size.width), toPixels(size.height));
+    setMinimumSize(requestedMinimum_.boundedTo(availableContentSize()));
 }
 
 void MainWindowView::setContentMaxSize(WindowSize size) {
@@ -203,6 +237,19 @@ bool MainWindowView::tryToPerformOnFirstResponder(std::string_view /*action*/) {
 void MainWindowView::closeEvent(QCloseEvent* event) {
     if (delegate_) delegate_->windowWillClose();
     event->accept();
+    if (frameKnown()) closedAt_ = pos();
+}
+
+void MainWindowView::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    fitWhenFramed();
+}
+
+void MainWindowView::fitWhenFramed() {
+    if (!fitPending_ || !frameKnown()) return;
+    fitPending_ = false;
+    fitOnScreen();
+    closedAt_.reset();
 }
 
 void MainWindowView::changeEvent(QEvent* event) {
@@ -223,6 +270,7 @@ void MainWindowView::changeEvent(QEvent* event) {
 // once the size has held for a moment. The store's own sizing is not one.
 void MainWindowView::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    if (!applyingContentSize_) fitWhenFramed();
     if (applyingContentSize_ || !delegate_ || !QWidget::isVisible()) return;
     resizeSettled_.cancel();
     resizeSettled_ = mainLoop_.postAfter(liveResizeSettleTime, [this] {
@@ -233,6 +281,11 @@ void MainWindowView::resizeEvent(QResizeEvent* event) {
 void MainWindowView::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous()) return;  // the window manager restoring it, not a new appearance
+    fitPending_ = !frameKnown();
+    fitOnScreen();
+    if (!fitPending_) closedAt_.reset();
+    fitSettled_.cancel();
+    fitSettled_ = mainLoop_.postAfter(kFrameWaitSeconds, [this] { fitPending_ = false; });
     if (!appeared_) {
         appeared_ = true;
         if (onFirstAppear_) onFirstAppear_(*this);

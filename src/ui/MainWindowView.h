@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/WindowSystem.h"
 #include "platform/WorkItem.h"
@@ -22,6 +23,8 @@ class MainWindowView final : public QMainWindow, public Window {
 public:
     // The user's resizing is taken as finished once the size has held this long.
     static constexpr double liveResizeSettleTime = 0.3;
+    // How long after an appearance the window waits for the window manager's frame to fit it.
+    static constexpr double kFrameWaitSeconds = 1.0;
 
     struct Commands {
         std::function<void()> checkForUpdates;
@@ -68,6 +71,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -87,6 +91,18 @@ private:
     bool wasMinimized_ = false;
     bool applyingContentSize_ = false;
     platform::WorkItem resizeSettled_;
+    // The store's least size, before the screen cut it.
+    QSize requestedMinimum_;
+    // Where the frame was when the window was closed: it comes back there.
+    std::optional<QPoint> closedAt_;
+    // From each appearance until the window manager has told the frame (or a moment has
+    // passed), the window is fitted to its screen again.
+    bool fitPending_ = false;
+    platform::WorkItem fitSettled_;
+
+    void fitOnScreen();
+    void fitWhenFramed();
+    bool frameKnown() const;
 };
 
 }  // namespace clikora::ui

@@ -11,9 +11,11 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionMenuItem>
+#include <QToolButton>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -366,6 +368,24 @@ void setDestructive(QAction* action) {
 }
 
 namespace {
+class ScrollingMenuStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_Menu_Scrollable) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+}  // namespace
+
+void makeScrollable(QMenu* menu) {
+    // The menu does not own its style; as its child the style goes with it.
+    auto* style = new ScrollingMenuStyle;
+    style->setParent(menu);
+    menu->setStyle(style);
+}
+
+namespace {
 // A hairline in the separator colour of the palette in force when it is painted; the style's
 // sunken line is drawn with the palette's light role, a glare on a dark window.
 class SeparatorLine final : public QFrame {
@@ -497,6 +517,14 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
 
 QString actionText(std::string_view text) {
     return toQString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+void setFittedButtonText(QToolButton* button, const QString& text) {
+    button->setText(QString());
+    const int room = button->maximumWidth() - button->sizeHint().width();
+    button->setText(button->fontMetrics()
+                        .elidedText(text, Qt::ElideRight, room)
+                        .replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 }  // namespace clikora::ui

@@ -15,6 +15,7 @@ class QMargins;
 class QMenu;
 class QAction;
 class QPalette;
+class QToolButton;
 class QWidget;
 
 #include "ui/PlainText.h"
@@ -65,6 +66,10 @@ void markSegments(QWidget* picker);
 QMenu* roleMenu(QWidget* parent);
 void setDestructive(QAction* action);
 
+// A menu taller than the screen scrolls, with arrows at its ends, rather than spreading into
+// columns wider than the screen whose last entries cannot be reached.
+void makeScrollable(QMenu* menu);
+
 // A label that shows outside text verbatim: no rich text, no mnemonics.
 // A thin horizontal line between rows, and a vertical one between columns, in the separator
 // colour of the palette in force when they are painted.
@@ -87,5 +92,8 @@ QColor controlOutlineColor(const QPalette& palette, bool enabled);
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
 // An action or button text: `&` doubled, so a name never turns into a shortcut.
 QString actionText(std::string_view text);
+// Shows `text` on a button of fixed width, cut at its end only where it does not fit beside the
+// button's symbol and menu indicator; never read as a shortcut.
+void setFittedButtonText(QToolButton* button, const QString& text);
 
 }  // namespace clikora::ui

@@ -1,5 +1,6 @@
 #include "ui/PermissionBanner.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -52,8 +53,16 @@ PermissionBanner::PermissionBanner(AppState& appState, std::function<void()> sho
     QFont caption = message->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     message->setFont(caption);
+    // What "Check" found when it changed nothing: the banner would otherwise look the same.
+    auto* checkResult = new QLabel(toQString(PermissionBannerText::stillMissing), this);
+    checkResult->setObjectName("permissionCheckResult");
+    checkResult->setTextFormat(Qt::PlainText);
+    checkResult->setWordWrap(true);
+    checkResult->setFont(caption);
+    checkResult->hide();
     texts->addWidget(title);
     texts->addWidget(message);
+    texts->addWidget(checkResult);
     layout->addLayout(texts, 1);
 
     settingsButton_ = new QPushButton(toQString(PermissionBannerText::settingsButton), this);
@@ -65,22 +74,26 @@ PermissionBanner::PermissionBanner(AppState& appState, std::function<void()> sho
     checkButton_ = new QPushButton(toQString(PermissionBannerText::checkButton), this);
     checkButton_->setObjectName("permissionCheckButton");
     checkButton_->setAutoDefault(false);
-    connect(checkButton_, &QPushButton::clicked, this,
-            [&appState] { appState.checkAccessibility(true); });
+    connect(checkButton_, &QPushButton::clicked, this, [&appState, checkResult] {
+        appState.checkAccessibility(true);
+        checkResult->setVisible(!appState.accessibilityGranted.get());
+    });
     layout->addWidget(settingsButton_);
     layout->addWidget(checkButton_);
 
     // Showing a banner that has no parent yet would open it as a window of its own; unhidden,
     // it shows with the page that takes it in.
-    grantedSubscription_ = appState.accessibilityGranted.subscribe([this](bool granted) {
-        if (granted) {
-            hide();
-        } else if (parentWidget()) {
-            show();
-        } else {
-            setAttribute(Qt::WA_WState_ExplicitShowHide, false);  // as when it was made
-        }
-    });
+    grantedSubscription_ =
+        appState.accessibilityGranted.subscribe([this, checkResult](bool granted) {
+            if (granted) {
+                hide();
+                checkResult->hide();  // a later loss of access starts afresh
+            } else if (parentWidget()) {
+                show();
+            } else {
+                setAttribute(Qt::WA_WState_ExplicitShowHide, false);  // as when it was made
+            }
+        });
     adoptTint();
 }
 

@@ -25,6 +25,7 @@ ProfileHeaderMenu::ProfileHeaderMenu(AppState& store, std::function<void()> open
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("profileMenu"));
+    makeScrollable(menu_);
     setMenu(menu_);
     // Named by what it picks; the chosen profile is its value.
     setAccessibleName(QStringLiteral("Profile"));
@@ -63,10 +64,9 @@ void ProfileHeaderMenu::rebuild() {
     setProperty("iconName", toQString(profileIconSymbol(active ? active->icon : "")));
     setToolTip(name);
     setAccessibleValue(this, name);
-    // One line, cut at the tail inside the label's width.
-    setText(actionText(
-        fontMetrics().elidedText(name, Qt::ElideRight, kLabelWidth - 13 - 6).toStdString()));
+    // One line, cut at the tail where it does not fit.
     setFixedWidth(kLabelWidth + 24);
+    setFittedButtonText(this, name);
 
     // The old items go later: the one being chosen is still sending its signal.
     for (QAction* old : menu_->actions()) {

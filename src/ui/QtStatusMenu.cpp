@@ -8,11 +8,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "ui/ElidedLabel.h"
 #include "ui/MenuChoice.h"
 #include "ui/PageStyle.h"
 #include "ui/SwitchButton.h"
@@ -46,27 +50,10 @@ QFont menuFont(int points, QFont::Weight weight) {
 }
 
 // A mouse's name, cut at its end to the room of its row when drawn: a long name never widens
-// the menu. Its text stays whole for whoever reads it.
-class RowNameLabel final : public QLabel {
+// the menu.
+class RowNameLabel final : public ElidedLabel {
 public:
-    explicit RowNameLabel(QWidget* parent) : QLabel(parent) {
-        setObjectName("deviceRowName");
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(
-            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-        const QRect room = contentsRect();
-        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
-    }
+    explicit RowNameLabel(QWidget* parent) : ElidedLabel(parent) { setObjectName("deviceRowName"); }
 };
 
 // A symbol beside a reading, in the secondary colour of the palette it sits in, drawn again when
@@ -203,6 +190,70 @@ private:
     Subscription observation_;
 };
 
+// A menu whose entries carry pictures and one of which is the current choice (the profiles):
+// the styles draw such a choice as a faint frame round its picture, so a column of its own
+// before the pictures takes a check mark instead.
+class CheckColumnStyle final : public QProxyStyle {
+public:
+    static constexpr int kColumn = 20;
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuItem && takesColumn(option)) result.rwidth() += kColumn;
+        return result;
+    }
+
+    // Such a menu is a list as long as the user made it: it scrolls rather than spreading into
+    // columns, as a menu made scrollable does.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_Menu_Scrollable) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item || !takesColumn(option)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The row's background (highlight included) across its whole width, then the entry
+        // without its checked state to the right of the column.
+        QStyleOptionMenuItem background = *item;
+        background.text.clear();
+        background.icon = QIcon();
+        background.checkType = QStyleOptionMenuItem::NotCheckable;
+        background.checked = false;
+        QProxyStyle::drawControl(element, &background, painter, widget);
+        const bool selected = item->state & State_Selected;
+        QStyleOptionMenuItem entry = *item;
+        entry.checkType = QStyleOptionMenuItem::NotCheckable;
+        entry.checked = false;
+        entry.rect.setLeft(item->rect.left() + kColumn);
+        QProxyStyle::drawControl(element, &entry, painter, widget);
+        if (!item->checked) return;
+        const QColor ink =
+            item->palette.color(item->state & State_Enabled ? QPalette::Active : QPalette::Disabled,
+                                selected ? QPalette::HighlightedText : QPalette::Text);
+        const QRectF box(item->rect.left() + 5, item->rect.center().y() - 5, 11, 10);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->drawPolyline(QPolygonF{{box.left(), box.center().y()},
+                                        {box.left() + box.width() * 0.38, box.bottom()},
+                                        {box.right(), box.top()}});
+        painter->restore();
+    }
+
+private:
+    static bool takesColumn(const QStyleOption* option) {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        return item && item->menuItemType != QStyleOptionMenuItem::Separator;
+    }
+};
+
 QString deviceRowText(const MenuBarDeviceInfoView& view) {
     std::string joined;
     for (const auto& line : view.lines()) {
@@ -302,6 +353,14 @@ QtStatusMenu::QtStatusMenu(std::shared_ptr<StatusMenu> model, const MenuImageSou
       menu_(std::make_unique<QMenu>()) {
     menu_->setObjectName("statusMenu");
     for (const auto& item : model_->items()) menu_->addAction(makeAction(item));
+    const auto& items = model_->items();
+    if (std::any_of(items.begin(), items.end(), [](const MenuItem& item) {
+            return item.kind == MenuItem::Kind::plain && item.isOn && item.image;
+        })) {
+        checkColumn_ = std::make_unique<CheckColumnStyle>();
+        menu_->setStyle(checkColumn_.get());
+        menu_->setProperty("checkColumn", true);
+    }
     changes_ = model_->changed.subscribe([this](const StatusMenu::Change& c) { change(c); });
     StatusMenu* raw = model_.get();
     opening_ = QObject::connect(menu_.get(), &QMenu::aboutToShow, [raw] { raw->willOpen(); });
@@ -353,10 +412,8 @@ QAction* QtStatusMenu::makeAction(const MenuItem& item) {
             }
             break;
         case MenuItem::Kind::plain:
+            // No shortcut: a tray menu has no window for one to work in, so none is shown.
             action = new QAction(plainActionText(item.title), menu_.get());
-            if (!item.keyEquivalent.empty()) {
-                action->setShortcut(QKeySequence("Ctrl+" + text(item.keyEquivalent)));
-            }
             // Only a checked entry shows a mark, as in the system's menus.
             if (item.isOn) markCurrentChoice(action);
             if (item.image) {
@@ -364,6 +421,11 @@ QAction* QtStatusMenu::makeAction(const MenuItem& item) {
             }
             if (item.submenu) {
                 entry->submenu = std::make_unique<QtStatusMenu>(item.submenu, images_, rowStyle_);
+                // The profiles' list: as long as the user made it. One drawn with a check column
+                // keeps that style, which scrolls too.
+                if (!entry->submenu->menu()->property("checkColumn").toBool()) {
+                    makeScrollable(entry->submenu->menu());
+                }
                 action->setMenu(entry->submenu->menu());
             }
             if (item.action) {

@@ -12,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QStyle;
 
 namespace clikora::ui {
 
@@ -37,6 +38,8 @@ private:
     std::shared_ptr<StatusMenu> model_;
     const MenuImageSource& images_;
     MenuRowStyle rowStyle_;
+    // Before the menu: it draws with this style until it goes.
+    std::unique_ptr<QStyle> checkColumn_;
     std::unique_ptr<QMenu> menu_;
     // What each action keeps alive besides itself: its submenu, its switch observation.
     std::map<QAction*, std::unique_ptr<Entry>> entries_;

@@ -14,6 +14,9 @@ public:
 
     QVBoxLayout* contentLayout() const { return content_; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QVBoxLayout* content_;
 };

@@ -99,6 +99,10 @@ Sidebar::Sidebar(ContentViewModel& model, Property<std::optional<std::string>>& 
         if (index < 0 || std::size_t(index) >= rows_.size()) return;
         model_.selectedSection.set(rows_[std::size_t(index)].section);
     });
+    // A click on the list's empty part would clear the selection and leave no page marked.
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (list_->selectedItems().isEmpty()) selectRow(model_.selectedSection.get());
+    });
     layout->addWidget(list_, 1);
 
     auto* line = divider(this);
@@ -138,12 +142,7 @@ Sidebar::Sidebar(ContentViewModel& model, Property<std::optional<std::string>>& 
     // Both subscriptions hear the current value at once; the dots are drawn after both.
     selectionSubscription_ =
         model_.selectedSection.subscribe([this](const std::optional<MainSection>& section) {
-            const MainSection shown = section.value_or(MainSection::features);
-            for (std::size_t index = 0; index < rows_.size(); ++index) {
-                if (rows_[index].section != shown) continue;
-                const QSignalBlocker blocker(list_);
-                list_->setCurrentRow(int(index));
-            }
+            selectRow(section);
             refresh();
         });
     versionSubscription_ =
@@ -154,6 +153,16 @@ Sidebar::Sidebar(ContentViewModel& model, Property<std::optional<std::string>>& 
 }
 
 Sidebar::~Sidebar() = default;
+
+void Sidebar::selectRow(std::optional<MainSection> section) {
+    const MainSection shown = section.value_or(MainSection::features);
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        if (rows_[index].section != shown) continue;
+        const QSignalBlocker blocker(list_);
+        list_->setCurrentRow(int(index));
+        list_->item(int(index))->setSelected(true);
+    }
+}
 
 QSize Sidebar::sizeHint() const {
     return {int(SidebarWidths{}.defaultWidth), QWidget::sizeHint().height()};

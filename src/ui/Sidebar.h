@@ -49,6 +49,8 @@ private:
     };
 
     void refresh();
+    // Selects the row of `shown`, without telling the model.
+    void selectRow(std::optional<MainSection> shown);
 
     ContentViewModel& model_;
     Property<std::optional<std::string>>& availableVersion_;

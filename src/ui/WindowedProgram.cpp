@@ -136,6 +136,10 @@ int WindowedProgram::run(VornellApp& app, InputInterception& interceptor,
                                 }},
         std::move(pages));
     window.setContentView(content, *content->splitter());
+    if (settingsFileNotice_) {
+        content->presentOnceShown(settingsFileNotice_->title, settingsFileNotice_->message,
+                                  "settingsFileAlert");
+    }
     // The updater has no window of its own: what a check the user asked for found is told here.
     const Subscription updateCheck = app.updateManager().userCheckFinished.subscribe(
         [content](const UpdateCheckOutcome& outcome) {

@@ -2,6 +2,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "app/SettingsFileNotice.h"
 
 class QWidget;
 
@@ -49,11 +52,16 @@ public:
     void setOnLaunched(std::function<void(QWidget& window)> onLaunched) {
         onLaunched_ = std::move(onLaunched);
     }
+    // What the start found wrong with the settings file: told once in the window run() shows.
+    void setSettingsFileNotice(std::optional<SettingsFileNotice> notice) {
+        settingsFileNotice_ = std::move(notice);
+    }
 
 private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     std::function<void(QWidget&)> onLaunched_;
+    std::optional<SettingsFileNotice> settingsFileNotice_;
 };
 
 }  // namespace clikora::ui

@@ -7,10 +7,15 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "analytics/LoopbackServer.h"
 #include "platform/SerialQueue.h"
+#include "platform/ThreadRunLoop.h"
+#include "platform/linux/CurlLibrary.h"
+#include "platform/linux/ReleaseFeedUpdater.h"
+#include "platform/sim/MemoryBundle.h"
 #include "platform/sim/VirtualClock.h"
 
 namespace clikora {
@@ -333,6 +338,119 @@ TEST(CurlHttpClient, TellsWhichTextsAreUrls) {
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(client.canParseUrl(text), expected) << text;
+    }
+}
+
+// Loads the library only once the test lets it, and remembers whether the main loop asked for it.
+struct HeldLoader {
+    explicit HeldLoader(platform::RunLoop& loop) : mainLoop(loop) {}
+    platform::RunLoop& mainLoop;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    bool calledOnMainLoop = false;
+
+    CurlHttpClient::Loader loader() {
+        return [this]() -> const platform::linux::CurlLibrary* {
+            std::unique_lock lock(mutex);
+            if (mainLoop.isCurrent()) {
+                // Holding the main loop here would hang the test instead of failing it.
+                calledOnMainLoop = true;
+                return platform::linux::CurlLibrary::get();
+            }
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+            return platform::linux::CurlLibrary::get();
+        };
+    }
+    void waitUntilEntered() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return entered; });
+    }
+    void release() {
+        std::lock_guard guard(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    bool isHeld() {
+        std::lock_guard guard(mutex);
+        return entered && !released;
+    }
+};
+
+struct OutcomeDelegate final : platform::UpdaterDelegate {
+    void didFindValidUpdate(const platform::UpdateItem&) override { ++outcomes; }
+    void updaterDidNotFindUpdate(const std::string&) override { ++outcomes; }
+    void updaterDidAbortCheck(const std::string&) override { ++outcomes; }
+    void updaterWillRelaunchApplication() override {}
+    int outcomes = 0;
+};
+
+// The update check at the start and the one the user asks for come from the main loop, which
+// also carries the mice's frames: however long the library takes to load, a frame that arrives
+// meanwhile is served at once, and the check still reaches the feed.
+TEST(CurlHttpClient, TheMainLoopServesFramesWhileTheFirstRequestLoadsTheLibrary) {
+    LoopbackServer server;
+    platform::sim::VirtualClock clock;
+    platform::ThreadRunLoop mainLoop(clock);
+    platform::sim::MemoryBundle bundle;
+    bundle.setInfo("UpdateFeedURL", server.baseUrl() + "/feed.json");
+    bundle.setInfo("CFBundleVersion", "12");
+    HeldLoader held(mainLoop);
+    CurlHttpClient client({}, held.loader());
+    platform::linux::ReleaseFeedUpdater updater(client, mainLoop, bundle);
+    OutcomeDelegate delegate;
+    updater.start(&delegate);
+
+    for (const auto& check : {std::function<void()>([&] { updater.checkForUpdateInformation(); }),
+                              std::function<void()>([&] { updater.checkForUpdates(); })}) {
+        check();
+        EXPECT_FALSE(held.calledOnMainLoop);
+    }
+    // A device thread hands the main loop a frame while the library is still loading.
+    bool served = false;
+    bool servedWhileLoading = false;
+    std::thread device([&] {
+        held.waitUntilEntered();
+        mainLoop.post([&] {
+            served = true;
+            servedWhileLoading = held.isHeld();
+        });
+    });
+    EXPECT_TRUE(mainLoop.runUntil([&] { return served; }));
+    device.join();
+    EXPECT_TRUE(servedWhileLoading);
+
+    held.release();
+    EXPECT_TRUE(mainLoop.runUntil([&] { return delegate.outcomes == 2; }, 20.0));
+    EXPECT_EQ(server.requestCount(), 2u);
+    EXPECT_FALSE(held.calledOnMainLoop);
+}
+
+TEST(CurlHttpClient, WithoutTheLibraryEveryRequestIsAnsweredWithTheReason) {
+    std::mutex gate;
+    gate.lock();
+    CurlHttpClient client({}, [&gate]() -> const platform::linux::CurlLibrary* {
+        // Both requests wait for the failed load, and a later one is refused outright.
+        std::lock_guard wait(gate);
+        return nullptr;
+    });
+    Outcome first;
+    Outcome second;
+    client.post(jsonRequest("http://127.0.0.1:1/"), nullptr, first.completion());
+    client.post(jsonRequest("http://127.0.0.1:1/"), nullptr, second.completion());
+    gate.unlock();
+    Outcome later;
+    ASSERT_TRUE(first.wait());
+    ASSERT_TRUE(second.wait());
+    client.post(jsonRequest("http://127.0.0.1:1/"), nullptr, later.completion());
+    ASSERT_TRUE(later.wait());
+    for (Outcome* outcome : {&first, &second, &later}) {
+        EXPECT_EQ(outcome->calls, 1);
+        EXPECT_FALSE(outcome->response->status.has_value());
+        EXPECT_EQ(outcome->response->error, "libcurl could not be loaded");
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace clikora::devicespage {
 namespace {
 
@@ -242,19 +244,25 @@ TEST(DevicesPageRulesTest, TechnicalDetailsFallbacksAndFaces) {
     EXPECT_TRUE(rows[6].monospaced);
 }
 
+// The Add sheet's row and the technical details name the same maker.
 TEST(DevicesPageRulesTest, TheMakerComesFromTheMouseThenFromItsVendorNumber) {
     MouseDevice device = mouse("a");
     EXPECT_EQ(makerText(device), "Unknown manufacturer");
-    const std::pair<std::int64_t, const char*> vendors[] = {{0x046D, "Logitech"},
-                                                            {0x1532, "Razer"},
-                                                            {0x1038, "SteelSeries"},
-                                                            {0x093A, "Unknown manufacturer"}};
-    for (const auto& [vendor, maker] : vendors) {
+    EXPECT_EQ(technicalDetails(device)[4].value, "Not reported");
+    const std::tuple<std::int64_t, const char*, const char*> vendors[] = {
+        {0x046D, "Logitech", "Logitech"},
+        {0x1532, "Razer", "Razer"},
+        {0x1038, "SteelSeries", "SteelSeries"},
+        {0x093A, "Unknown manufacturer", "Not reported"}};
+    for (const auto& [vendor, maker, detail] : vendors) {
         device.vendorID = vendor;
         EXPECT_EQ(makerText(device), maker) << vendor;
+        EXPECT_EQ(technicalDetails(device)[4].title, "Manufacturer");
+        EXPECT_EQ(technicalDetails(device)[4].value, detail) << vendor;
     }
     device.manufacturer = "Acme";
     EXPECT_EQ(makerText(device), "Acme");
+    EXPECT_EQ(technicalDetails(device)[4].value, "Acme");
 }
 
 TEST(DevicesPageRulesTest, AddSheetRowStates) {

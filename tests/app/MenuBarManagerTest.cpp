@@ -181,6 +181,11 @@ TEST(MenuBarDeviceInfoView, LabelsFollowTheValuesAndTheChosenFields) {
     EXPECT_EQ(view([](auto&) {}).labels(),
               (std::vector<DeviceInfoLabel>{
                   {"battery.50", "85%"}, {"scope", "1600 DPI"}, {"waveform.path.ecg", "1000 Hz"}}));
+    // Nothing reported: an empty battery, not a half-full one.
+    EXPECT_EQ(
+        view([](auto& v) { v.batteryPercent = v.dpi = v.pollingRateHz = std::nullopt; }).labels(),
+        (std::vector<DeviceInfoLabel>{{"battery.0", "Not reported"},
+                                      {"waveform.path.ecg", "Not reported"}}));
 }
 
 TEST(MenuBarManagerProfileTitle, TrimsFallsBackAndCutsByUserPerceivedCharacters) {

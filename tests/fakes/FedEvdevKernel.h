@@ -85,8 +85,11 @@ public:
         return nullptr;
     }
     std::unique_ptr<platform::linux::UinputDevice> createUinput(
-        const std::string&, const platform::linux::DeviceCapabilities&) override {
+        const platform::linux::DeviceCapabilities&) override {
         return std::make_unique<Device>(feed_);
+    }
+    std::vector<std::uint16_t> disabledKeys(const platform::linux::DeviceCapabilities&) override {
+        return {};
     }
     bool startMonitor() override { return true; }
     std::optional<platform::linux::InputNodeChange> nextChange() override { return std::nullopt; }

@@ -61,14 +61,25 @@ public:
         bool waiting = false;
         std::vector<int> waitHandles;
         int nextHandle = 100;
-        // The virtual device.
-        bool uinputExists = false;
-        // Creating it fails, as without access to /dev/uinput.
+        // Every virtual device made, in order.
+        struct VirtualDevice {
+            DeviceCapabilities description;
+            bool exists = true;
+            std::vector<RawEvent> output;
+            int writes = 0;
+        };
+        std::vector<VirtualDevice> devices;
+        // Creating one fails, as without access to /dev/uinput.
         bool uinputFails = false;
-        int uinputCreations = 0;
-        DeviceCapabilities uinputCapabilities;
-        std::string uinputName;
+        // What the desktop's quirks disable, by the mouse's name.
+        std::map<std::string, std::vector<std::uint16_t>> disabledKeys;
+        // What went out through any of them, in order.
         std::vector<RawEvent> output;
+
+        bool anyDeviceLocked() const {
+            return std::any_of(devices.begin(), devices.end(),
+                               [](const VirtualDevice& device) { return device.exists; });
+        }
 
         void notifyLocked() {
             ++notifications;
@@ -92,7 +103,9 @@ public:
 
     // The script
 
-    void plug(const InputNodeInfo& info, DeviceCapabilities capabilities, bool announce) {
+    // `held`: keys down from the moment the node appears.
+    void plug(const InputNodeInfo& info, DeviceCapabilities capabilities, bool announce,
+              std::set<std::uint16_t> held = {}) {
         std::lock_guard guard(shared_->mutex);
         auto& node = shared_->nodes[info.node];
         node.info = info;
@@ -100,7 +113,7 @@ public:
         node.handle = shared_->nextHandle++;
         node.present = true;
         node.pending.clear();
-        node.keysDown.clear();
+        node.keysDown = std::move(held);
         node.beforeGrab.clear();
         node.desktop.clear();
         if (announce) shared_->changes.push_back({true, info});
@@ -167,13 +180,23 @@ public:
         std::lock_guard guard(shared_->mutex);
         shared_->output.clear();
     }
+    // Some virtual device exists.
     bool uinputExists() {
         std::lock_guard guard(shared_->mutex);
-        return shared_->uinputExists;
+        return shared_->anyDeviceLocked();
     }
-    DeviceCapabilities uinputCapabilities() {
+    std::vector<Shared::VirtualDevice> devices() {
         std::lock_guard guard(shared_->mutex);
-        return shared_->uinputCapabilities;
+        return shared_->devices;
+    }
+    // The virtual devices there are now.
+    std::vector<Shared::VirtualDevice> existingDevices() {
+        std::lock_guard guard(shared_->mutex);
+        std::vector<Shared::VirtualDevice> existing;
+        for (const auto& device : shared_->devices) {
+            if (device.exists) existing.push_back(device);
+        }
+        return existing;
     }
 
     // Waits (on a condition, never by sleeping) until `predicate` holds; false after five real
@@ -228,8 +251,13 @@ public:
     std::unique_ptr<platform::linux::EvdevKeyboardNode> openKeyboard(
         const std::string& path) override;
     std::unique_ptr<platform::linux::UinputDevice> createUinput(
-        const std::string& name, const DeviceCapabilities& capabilities) override;
+        const DeviceCapabilities& description) override;
 
+    std::vector<std::uint16_t> disabledKeys(const DeviceCapabilities& mouse) override {
+        std::lock_guard guard(shared_->mutex);
+        const auto it = shared_->disabledKeys.find(mouse.name);
+        return it == shared_->disabledKeys.end() ? std::vector<std::uint16_t>{} : it->second;
+    }
     bool startMonitor() override { return true; }
 
     std::optional<platform::linux::InputNodeChange> nextChange() override {
@@ -348,15 +376,18 @@ private:
 
 class ScriptedUinput final : public platform::linux::UinputDevice {
 public:
-    explicit ScriptedUinput(std::shared_ptr<ScriptedEvdevKernel::Shared> shared)
-        : shared_(std::move(shared)) {}
+    ScriptedUinput(std::shared_ptr<ScriptedEvdevKernel::Shared> shared, std::size_t index)
+        : shared_(std::move(shared)), index_(index) {}
     ~ScriptedUinput() override {
         std::lock_guard guard(shared_->mutex);
-        shared_->uinputExists = false;
+        shared_->devices[index_].exists = false;
         shared_->notifyLocked();
     }
     bool write(std::span<const platform::linux::RawEvent> events) override {
         std::lock_guard guard(shared_->mutex);
+        auto& device = shared_->devices[index_];
+        device.output.insert(device.output.end(), events.begin(), events.end());
+        ++device.writes;
         shared_->output.insert(shared_->output.end(), events.begin(), events.end());
         shared_->notifyLocked();
         return true;
@@ -364,6 +395,7 @@ public:
 
 private:
     std::shared_ptr<ScriptedEvdevKernel::Shared> shared_;
+    std::size_t index_;
 };
 
 }  // namespace detail
@@ -386,15 +418,12 @@ inline std::unique_ptr<platform::linux::EvdevKeyboardNode> ScriptedEvdevKernel::
 }
 
 inline std::unique_ptr<platform::linux::UinputDevice> ScriptedEvdevKernel::createUinput(
-    const std::string& name, const DeviceCapabilities& capabilities) {
+    const DeviceCapabilities& description) {
     std::lock_guard guard(shared_->mutex);
     if (shared_->uinputFails) return nullptr;
-    shared_->uinputExists = true;
-    ++shared_->uinputCreations;
-    shared_->uinputCapabilities = capabilities;
-    shared_->uinputName = name;
+    shared_->devices.push_back({description, true, {}, 0});
     shared_->notifyLocked();
-    return std::make_unique<detail::ScriptedUinput>(shared_);
+    return std::make_unique<detail::ScriptedUinput>(shared_, shared_->devices.size() - 1);
 }
 
 }  // namespace clikora::testing

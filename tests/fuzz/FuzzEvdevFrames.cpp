@@ -1,6 +1,7 @@
 // Events read from a mouse are taken as the device sends them: any sequence of types, codes and
 // values must translate without a crash, keep the held buttons consistent with what went out,
-// and write nothing beyond the writer's frame.
+// map each raw event it keeps to an event of its frame or to none, and write nothing beyond the
+// writer's frame.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Frames end often enough to be looked at.
         event.type &= 0x1f;
         if (!reader.add(event)) continue;
+        // Every kept raw event stands for an event of the frame, or for none.
+        if (reader.slots().size() != reader.frame().size()) std::abort();
+        for (const std::int16_t slot : reader.slots()) {
+            if (slot != FrameReader::kPassThrough && slot != FrameReader::kDropped &&
+                (slot < 0 || std::size_t(slot) >= reader.events().size())) {
+                std::abort();
+            }
+        }
         for (const Event& translated : reader.events()) {
             if (writer.write(translated, out) > out.size()) std::abort();
         }

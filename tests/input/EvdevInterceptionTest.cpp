@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,14 +28,20 @@ constexpr RawEvent kSyn{EV_SYN, SYN_REPORT, 0};
 const std::string kMouse = "/dev/input/event5";
 const std::string kKeyboard = "/dev/input/event2";
 
+platform::linux::DeviceCapabilities mouse(std::string name) {
+    platform::linux::DeviceCapabilities capabilities;
+    capabilities.keys = {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA};
+    capabilities.relativeAxes = {REL_X, REL_Y, REL_WHEEL, REL_WHEEL_HI_RES};
+    capabilities.name = std::move(name);
+    return capabilities;
+}
+
 class EvdevInterceptionTest : public ::testing::Test {
 protected:
     EvdevInterceptionTest() {
         auto owned = std::make_unique<ScriptedEvdevKernel>();
         kernel = owned.get();
-        kernel->plugMouse(kMouse, "Acme Mouse",
-                          {{BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA},
-                           {REL_X, REL_Y, REL_WHEEL, REL_WHEEL_HI_RES}});
+        kernel->plugMouse(kMouse, "Acme Mouse", mouse("Acme Mouse"));
         platform::linux::InputNodeInfo keyboard;
         keyboard.node = kKeyboard;
         keyboard.keyboard = true;
@@ -127,6 +134,47 @@ TEST_F(EvdevInterceptionTest, CommandAndTheWheelZoomInCtrlWheelSteps) {
     EXPECT_GE(notches, 3);
     EXPECT_LE(notches, 6);
     EXPECT_EQ(ctrlPresses, notches);
+    // Ctrl, which the mouse does not have, leaves through a keyboard of its own; the wheel through
+    // the mouse's device, which is no keyboard.
+    const auto devices = kernel->existingDevices();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].description.name, "Acme Mouse");
+    EXPECT_EQ(std::count(devices[0].description.keys.begin(), devices[0].description.keys.end(),
+                         KEY_LEFTCTRL),
+              0);
+    EXPECT_EQ(devices[1].description.name, "Clikora virtual keyboard");
+    for (const RawEvent& event : devices[0].output) EXPECT_NE(event.type, EV_KEY);
+    for (const RawEvent& event : devices[1].output) EXPECT_NE(event.type, EV_REL);
+}
+
+// A glide leaves through the device of the mouse whose wheel started it, in frames of its own.
+TEST_F(EvdevInterceptionTest, SmoothScrollingGlidesThroughTheDeviceOfTheMouseThatScrolled) {
+    const std::string second = "/dev/input/event9";
+    platform::linux::InputNodeInfo info;
+    info.node = second;
+    info.name = "Other Mouse";
+    info.mouse = true;
+    kernel->plug(info, mouse("Other Mouse"), true);
+    interceptor->start({.buttons = {}, .smoothScrollEnabled = true});
+    settle();
+    ASSERT_TRUE(kernel->isGrabbed(kMouse));
+    ASSERT_TRUE(kernel->isGrabbed(second));
+
+    kernel->send(second, {{EV_REL, REL_WHEEL_HI_RES, 120}, {EV_REL, REL_WHEEL, 1}, kSyn});
+    for (int frame = 0; frame < 120; ++frame) {
+        clock.advance(1.0 / 60.0);
+        settle();
+    }
+    const auto devices = kernel->existingDevices();
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].description.name, "Acme Mouse");
+    EXPECT_TRUE(devices[0].output.empty());
+    std::int64_t units = 0;
+    for (const RawEvent& event : devices[1].output) {
+        if (event.type == EV_REL && event.code == REL_WHEEL_HI_RES) units += event.value;
+    }
+    EXPECT_GT(units, 0);
+    EXPECT_GT(devices[1].writes, 1);
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ int EmulatedNode::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void*
     long result = 0;
     {
         std::lock_guard lock(node->mutex_);
+        node->answeringClient_ = client;
         result = node->gone_ ? -ENODEV
                              : node->answerIoctl(umockdev_ioctl_client_get_request(client), client);
     }
@@ -129,6 +130,7 @@ int EmulatedNode::onWrite(UMockdevIoctlBase*, UMockdevIoctlClient* client, void*
     long result = 0;
     {
         std::lock_guard lock(node->mutex_);
+        node->answeringClient_ = client;
         result = node->gone_ ? -ENODEV : node->answerWrite(buffer);
     }
     complete(client, result);

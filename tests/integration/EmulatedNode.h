@@ -54,6 +54,8 @@ protected:
 
     UmockdevTestbed& testbed_;
     mutable std::mutex mutex_;
+    // The opening whose write or ioctl is being answered (with `mutex_` held).
+    _UMockdevIoctlClient* answeringClient_ = nullptr;
 
 private:
     static int onIoctl(_UMockdevIoctlBase*, _UMockdevIoctlClient* client, void* self);

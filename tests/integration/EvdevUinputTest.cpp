@@ -1,7 +1,7 @@
 // The evdev backend over the real kernel calls (libevdev, uinput, libudev, poll), against a
 // mouse's event node and /dev/uinput emulated at the kernel's boundary.
 #include <gtest/gtest.h>
-#include <linux/input-event-codes.h>
+#include <linux/input.h>
 
 #include <algorithm>
 #include <memory>
@@ -77,8 +77,16 @@ struct EvdevUinputTest : ::testing::Test {
         event.node = "input/event20";
         event.majorMinor = "13:84";
         event.properties = input.properties;
-        mouse = std::make_unique<EmulatedEvdevMouse>(testbed, "/dev/input/event20",
-                                                     "PixArt USB Optical Mouse");
+        DeviceCapabilities description(
+            {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE, BTN_SIDE, BTN_EXTRA},
+            {REL_X, REL_Y, REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES});
+        description.miscellaneous = {MSC_SCAN};
+        description.name = "PixArt USB Optical Mouse";
+        description.bus = BUS_USB;
+        description.vendor = 0x093A;
+        description.product = 0x2510;
+        description.version = 0x0111;
+        mouse = std::make_unique<EmulatedEvdevMouse>(testbed, "/dev/input/event20", description);
         mouseEvent = testbed.add(event);
         mouse->nodeCreated();
     }
@@ -152,7 +160,8 @@ TEST_F(EvdevUinputTest, WithUinputTheMouseIsGrabbedAndItsClicksPassThroughTheVir
     start();
     ASSERT_TRUE(readyForClicks());
     EXPECT_TRUE(uinput->created());
-    EXPECT_EQ(uinput->name(), "Clikora virtual pointer");
+    // The mouse's own device, under the mouse's name.
+    EXPECT_EQ(uinput->name(), "PixArt USB Optical Mouse");
 
     click(BTN_LEFT);
     ASSERT_TRUE(waitFor([&] { return wrote({EV_KEY, BTN_LEFT, 0}); }));

@@ -111,7 +111,7 @@ TEST_P(SettingsLoadMemory, StaysASmallMultipleOfTheFileSize) {
     std::size_t profiles = 0;
     std::size_t peak = 0;
     {
-        FileUserDefaults defaults(path, {{}, &clock});
+        FileUserDefaults defaults(path, {{}, &clock, Config::isOwnSettingsKey});
         profiles = AppState::loadMouseProfiles(false, defaults, &console).first.size();
         peak = test::peakBytes() - before;
     }

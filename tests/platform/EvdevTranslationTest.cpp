@@ -314,7 +314,8 @@ Event zoom(std::int64_t phase, double value) {
     return event;
 }
 
-TEST(EvdevTranslation, ZoomGesturesBecomeAccumulatedCtrlWheelSteps) {
+// The wheel part of Ctrl + wheel: Ctrl is the caller's, on a keyboard.
+TEST(EvdevTranslation, ZoomGesturesBecomeAccumulatedWheelSteps) {
     FrameWriter writer(true, true);
     EXPECT_TRUE(written(writer, zoom(1, 0)).empty());
     std::int64_t notches = 0;
@@ -324,13 +325,8 @@ TEST(EvdevTranslation, ZoomGesturesBecomeAccumulatedCtrlWheelSteps) {
         const auto out = written(writer, zoom(2, 0.025));
         if (out.empty()) continue;
         ++frames;
-        const std::vector<RawEvent> expected = {{EV_KEY, KEY_LEFTCTRL, 1},
-                                                kSyn,
-                                                {EV_REL, REL_WHEEL_HI_RES, 120},
-                                                {EV_REL, REL_WHEEL, 1},
-                                                kSyn,
-                                                {EV_KEY, KEY_LEFTCTRL, 0},
-                                                kSyn};
+        const std::vector<RawEvent> expected = {
+            {EV_REL, REL_WHEEL_HI_RES, 120}, {EV_REL, REL_WHEEL, 1}, kSyn};
         EXPECT_EQ(out, expected);
         notches += 1;
     }
@@ -343,7 +339,7 @@ TEST(EvdevTranslation, ZoomGesturesBecomeAccumulatedCtrlWheelSteps) {
     EXPECT_TRUE(written(writer, zoom(2, -0.05)).empty());
     const auto out = written(writer, zoom(2, -0.05));
     ASSERT_FALSE(out.empty());
-    EXPECT_EQ(out[3], (RawEvent{EV_REL, REL_WHEEL, -1}));
+    EXPECT_EQ(out[1], (RawEvent{EV_REL, REL_WHEEL, -1}));
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 #include "platform/linux/FileUserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <sstream>
 
@@ -46,7 +49,9 @@ void writeFile(const fs::path& path, const std::string& contents) {
 // The values of a file that reads whole; none for anything else.
 std::optional<Values> readValues(const fs::path& path) {
     auto decoded = FileUserDefaults::decode(readFile(path));
-    if (!decoded || !decoded->droppedKeys.empty()) return std::nullopt;
+    if (!decoded || !decoded->droppedKeys.empty() || !decoded->tooLargeKeys.empty()) {
+        return std::nullopt;
+    }
     return decoded->values;
 }
 
@@ -686,6 +691,171 @@ TEST_F(FileUserDefaultsTest, PartlyReadFileIsWrittenBackWithoutItsBadKeys) {
     EXPECT_FALSE(again.setAsidePath()) << "the next start finds nothing to keep aside";
 }
 
+// Keys of the program in these tests; everything else stands for another program's or junk.
+bool isOwn(std::string_view key) {
+    return key.rfind("own.", 0) == 0;
+}
+
+// `count` members of small lists, each costing far more to hold than its text takes.
+std::string costlyMembers(const std::string& prefix, int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+        text += "\"" + prefix + std::to_string(k) + "\": [1, 2, 3, 4, 5, 6, 7, 8], ";
+    }
+    return text;
+}
+
+// Over the memory budget, what the program does not know is left unread before its own
+// settings, wherever it stands in the file; and every own key left unread is named.
+TEST_F(FileUserDefaultsTest, OverTheBudgetUnknownKeysGoFirst) {
+    const std::string own = "\"own.profiles\": [\"Work\", \"Home\"], \"own.theme\": \"dark\"";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> ownLeftOut;
+    };
+    std::string tinyNumbers = "[1";
+    for (int k = 0; k < 200000; ++k) tinyNumbers += ",1";
+    tinyNumbers += "]";
+    const Case cases[] = {
+        {"junk first", "{" + costlyMembers("junk", 20000) + own + "}", {}},
+        {"junk last", "{" + own + ", " + costlyMembers("junk", 20000) + "\"end\": 1}", {}},
+        {"an own setting too costly even alone",
+         "{" + costlyMembers("junk", 10000) + own + ", \"own.numbers\": " + tinyNumbers + "}",
+         {"own.numbers"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.text.size(), FileUserDefaults::kMaxFileSize);
+        writeFile(path_, c.text);
+        ::testing::internal::CaptureStderr();
+        FileUserDefaults defaults(path_, {{}, nullptr, isOwn});
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(defaults.object("own.profiles"),
+                  PropertyValue(PropertyValue::stringList({"Work", "Home"})));
+        EXPECT_EQ(defaults.object("own.theme"), PropertyValue("dark"));
+        if (c.ownLeftOut.empty()) {
+            EXPECT_TRUE(defaults.object("junk0") || defaults.object("junk19999"))
+                << "junk is left out only as far as needed";
+        }
+        EXPECT_NE(message.find("are too large to read"), std::string::npos) << message;
+        EXPECT_EQ(message.find("could not read"), std::string::npos) << message;
+        for (const auto& key : c.ownLeftOut) {
+            EXPECT_FALSE(defaults.object(key));
+            EXPECT_NE(message.find("\"" + key + "\""), std::string::npos) << message;
+        }
+        const auto decoded = FileUserDefaults::decode(c.text, isOwn);
+        ASSERT_TRUE(decoded);
+        EXPECT_TRUE(decoded->droppedKeys.empty());
+        for (const auto& key : decoded->tooLargeKeys) {
+            EXPECT_TRUE(!isOwn(key) || std::count(c.ownLeftOut.begin(), c.ownLeftOut.end(), key))
+                << key;
+        }
+        ASSERT_TRUE(defaults.synchronize());
+        EXPECT_FALSE(FileUserDefaults(path_, {{}, nullptr, isOwn}).setAsidePath())
+            << "what was written back reads whole";
+        for (const auto& entry : fs::directory_iterator(directory_)) {
+            if (entry.path() != path_) fs::remove(entry.path());
+        }
+    }
+    // Without a rule every key counts as the program's own: the costliest go first.
+    const auto plain = FileUserDefaults::decode("{\"numbers\": " + tinyNumbers + ", \"a\": 1}");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->tooLargeKeys, std::vector<std::string>{"numbers"});
+    EXPECT_EQ(plain->values, (Values{{"a", 1}}));
+}
+
+// What the store writes, its next start reads whole: what would keep it from doing so is left
+// out, the program's own settings last; the file replaced is kept for the user. When even the
+// own settings do not fit, the last file written stays as it is.
+TEST_F(FileUserDefaultsTest, WhatIsWrittenTheNextStartReadsWhole) {
+    const std::size_t limit = FileUserDefaults::kMaxFileSize;
+    writeFile(path_, "{\"own.theme\": \"dark\", \"other.big\": \"" +
+                         std::string(limit / 2 + 1000, 'o') + "\"}");
+    // Which keys a file holds, and how long each text value is.
+    const auto lengths = [](const fs::path& path) {
+        std::map<std::string, std::size_t> found;
+        if (auto values = readValues(path)) {
+            for (const auto& [key, value] : *values) {
+                found[key] = value.asString() ? value.asString()->size() : 0;
+            }
+        }
+        return found;
+    };
+    sim::VirtualClock clock;
+    {
+        ::testing::internal::CaptureStderr();
+        FileUserDefaults defaults(path_, {{}, &clock, isOwn});
+        const std::string original = readFile(path_);
+        defaults.set("other.carried", std::string(limit / 2, 'c'));
+        defaults.set("own.list", std::string(limit / 4, 'l'));
+        ASSERT_TRUE(defaults.synchronize());
+        std::string message = ::testing::internal::GetCapturedStderr();
+        const std::string written = readFile(path_);
+        EXPECT_LE(written.size(), limit);
+        EXPECT_EQ(lengths(path_),
+                  (std::map<std::string, std::size_t>{
+                      {"own.theme", 4}, {"own.list", limit / 4}, {"other.carried", limit / 2}}))
+            << "the costliest unknown key is left out, as few as needed";
+        EXPECT_FALSE(defaults.object("other.big"));
+        EXPECT_NE(message.find("left out \"other.big\""), std::string::npos) << message;
+        EXPECT_NE(message.find("kept the previous file as "), std::string::npos) << message;
+        std::size_t copies = 0;
+        for (const auto& entry : fs::directory_iterator(directory_)) {
+            if (entry.path().filename().string().find(".previous-") != std::string::npos) {
+                ++copies;
+                EXPECT_TRUE(readFile(entry.path()) == original);
+            }
+        }
+        EXPECT_EQ(copies, 1u);
+
+        // Now the program's own settings alone are too large: nothing replaces the last file.
+        ::testing::internal::CaptureStderr();
+        defaults.set("own.more", std::string(limit * 3 / 4, 'm'));
+        EXPECT_FALSE(defaults.synchronize());
+        defaults.set("own.theme", "light");
+        EXPECT_FALSE(defaults.synchronize());
+        message = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(readFile(path_) == written);
+        EXPECT_NE(message.find("too large to read back"), std::string::npos) << message;
+        EXPECT_EQ(message.find("too large", message.find("too large") + 1), std::string::npos)
+            << "said once: " << message;
+        EXPECT_TRUE(defaults.object("own.more")) << "the run goes on with its settings";
+        defaults.remove("own.more");
+        EXPECT_TRUE(defaults.synchronize()) << "once they fit again, they are written";
+    }
+    FileUserDefaults again(path_, {{}, &clock, isOwn});
+    EXPECT_FALSE(again.setAsidePath());
+    EXPECT_EQ(again.object("own.theme"), PropertyValue("light"));
+}
+
+// Small values written back compactly take no more room than an indented file gave them, and
+// what read within the budget of the indented file still reads within that of the compact one.
+TEST_F(FileUserDefaultsTest, ManySmallValuesWrittenBackReadWhole) {
+    std::string text = "{";
+    for (int k = 0; text.size() < FileUserDefaults::kMaxFileSize - 100; ++k) {
+        text += "\n  \"list" + std::to_string(k) + "\": [\n    1,\n    2\n  ],";
+    }
+    text.back() = '}';
+    writeFile(path_, text);
+    ::testing::internal::CaptureStderr();
+    std::size_t read = 0;
+    {
+        FileUserDefaults defaults(path_, {{}, nullptr, isOwn});
+        defaults.set("own.theme", "dark");
+        ASSERT_TRUE(defaults.synchronize());
+        read = FileUserDefaults::decode(text)->values.size();
+    }
+    ::testing::internal::GetCapturedStderr();
+    const std::string written = readFile(path_);
+    EXPECT_LT(written.size(), text.size());
+    const auto decoded = FileUserDefaults::decode(written, isOwn);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->tooLargeKeys.empty());
+    EXPECT_EQ(decoded->values.count("own.theme"), 1u);
+    EXPECT_GT(decoded->values.size(), read / 2);
+}
+
 TEST_F(FileUserDefaultsTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
     const char* contents[] = {"", "{\"truncated\": ", "[1, 2]", "{\"a\": {\"$data\": \"!!\"}",
                               "\x89PNG\r\n\x1a\n"};
@@ -791,7 +961,9 @@ TEST_F(DefaultPathTest, FollowsTheXdgRules) {
         {"relative/config", "/home/u", "/home/u/.config/com.quenlow.Tarrowby.json"},
         {"", "/home/u", "/home/u/.config/com.quenlow.Tarrowby.json"},
         {nullptr, "/home/u", "/home/u/.config/com.quenlow.Tarrowby.json"},
-        {nullptr, nullptr, fs::current_path() / ".config/com.quenlow.Tarrowby.json"},
+        // Without HOME: the account's home folder, as every session of the user finds it.
+        {nullptr, nullptr,
+         fs::path(::getpwuid(::geteuid())->pw_dir) / ".config/com.quenlow.Tarrowby.json"},
     };
     for (const auto& c : cases) {
         c.xdg ? ::setenv("XDG_CONFIG_HOME", c.xdg, 1) : ::unsetenv("XDG_CONFIG_HOME");

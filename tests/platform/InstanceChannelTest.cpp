@@ -138,5 +138,21 @@ TEST(InstanceChannel, LivesBesideTheLock) {
     EXPECT_EQ(path.filename(), "com.example.App.socket");
 }
 
+// Where no socket file can be made, the program listens at a name of the user's: a second start
+// from any session reaches it there, and the name is free once the program is gone.
+TEST_F(InstanceChannelTest, ANameServesWhereNoSocketFileCanBeMade) {
+    const fs::path name = "@clikora-test/" + folder_.filename().string();
+    {
+        InstanceChannel channel(name);
+        ASSERT_TRUE(channel.isListening()) << channel.failure().value_or("");
+        EXPECT_FALSE(InstanceChannel(name).isListening());  // one listener
+        EXPECT_TRUE(InstanceChannel::askToShow(name));
+        EXPECT_EQ(channel.receiveShowRequests(), 1u);
+    }
+    EXPECT_FALSE(InstanceChannel::askToShow(name));
+    EXPECT_TRUE(fs::is_empty(folder_));
+    EXPECT_EQ(InstanceChannel::fallbackPath("id").string().front(), '@');
+}
+
 }  // namespace
 }  // namespace clikora::platform::linux

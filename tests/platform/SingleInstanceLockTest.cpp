@@ -18,12 +18,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool isHeldElsewhereForAnotherProcess(const fs::path& file) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const SingleInstanceLock attempt(file);
+        ::_exit(attempt.isHeldElsewhere() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(SingleInstanceLockTest, OneHolderAtATimeAndTheFileOutlivesIt) {
     const clikora::testing::TemporaryFolder temporary("lock");
     const fs::path file = temporary.path() / "missing folder" / "app.lock";
     {
         const SingleInstanceLock first(file);
         ASSERT_TRUE(first.isHeld()) << first.failure().value_or("");
+        EXPECT_FALSE(first.folderProblem());
         // A second open of the file is a second holder, as another process would be.
         const SingleInstanceLock second(file);
         EXPECT_FALSE(second.isHeld());
@@ -39,14 +50,7 @@ TEST(SingleInstanceLockTest, AnotherProcessHoldingItIsSeen) {
     const fs::path file = temporary.path() / "app.lock";
     const SingleInstanceLock held(file);
     ASSERT_TRUE(held.isHeld());
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const SingleInstanceLock attempt(file);
-        ::_exit(attempt.isHeldElsewhere() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(isHeldElsewhereForAnotherProcess(file));
 }
 
 TEST(SingleInstanceLockTest, WhatCannotBeLockedIsAFailureNotAHang) {
@@ -79,6 +83,30 @@ TEST(SingleInstanceLockTest, LivesBesideTheSettingsFileWithOrWithoutARuntimeFold
     oldRuntime ? ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1)
                : ::unsetenv("XDG_RUNTIME_DIR");
     oldConfig ? ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A folder that cannot be written (a read-only ~/.config, a home folder that is not there) does
+// not stop the program: a name of the user's, made from the file's path, stands in for the file,
+// with one holder at a time in any process, and free again once its holder is gone.
+TEST(SingleInstanceLockTest, WhereTheFolderCannotBeMadeANameStandsInForTheFile) {
+    const clikora::testing::TemporaryFolder temporary("lock");
+    // Nothing can be made under /proc, not even by root.
+    const fs::path file =
+        fs::path("/proc/clikora-no-such-folder") / temporary.path().filename() / "app.lock";
+    {
+        const SingleInstanceLock first(file);
+        ASSERT_TRUE(first.isHeld()) << first.failure().value_or("");
+        ASSERT_TRUE(first.folderProblem());
+        EXPECT_NE(first.folderProblem()->find("Could not create"), std::string::npos);
+        const SingleInstanceLock second(file);
+        EXPECT_FALSE(second.isHeld());
+        EXPECT_TRUE(second.isHeldElsewhere());
+        EXPECT_FALSE(second.failure());
+        EXPECT_TRUE(isHeldElsewhereForAnotherProcess(file));
+        // Another file has a name of its own.
+        EXPECT_TRUE(SingleInstanceLock(file.parent_path() / "other.lock").isHeld());
+    }
+    EXPECT_TRUE(SingleInstanceLock(file).isHeld());
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST(InputDeviceAccessibilityTest, NeedsUinputAndEveryMouseAndSaysWhatIsMissing)
     auto touchpad = node("event4", true, false);
     touchpad.touchpad = true;
     auto own = node("event7", true, false);
-    own.name = std::string(kVirtualDeviceName);
+    own.own = true;
     nodes = {node("event3", true, false), touchpad, own};
     EXPECT_TRUE(access.isProcessTrusted(true));
     EXPECT_TRUE(access.missing().empty());

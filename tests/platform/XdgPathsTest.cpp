@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
 
 namespace clikora::platform::linux {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedVariable {
@@ -68,6 +71,14 @@ TEST(XdgPathsTest, ConfigHomeTakesOnlyAnAbsoluteXdgFolder) {
     }
     ScopedVariable runtime("XDG_RUNTIME_DIR", "run/user");
     EXPECT_TRUE(runtimeDirectory().empty());
+}
+
+TEST(XdgPathsTest, AbstractNamesAreTheUsersAndThePaths) {
+    const std::string name = userAbstractName("app.lock", "/home/ada/.config/app.lock");
+    EXPECT_EQ(name.rfind("app.lock/" + std::to_string(::geteuid()) + "/", 0), 0u) << name;
+    EXPECT_EQ(name, userAbstractName("app.lock", "/home/ada/.config/./app.lock"));
+    EXPECT_NE(name, userAbstractName("app.lock", "/home/bob/.config/app.lock"));
+    EXPECT_LT(name.size(), 100u);
 }
 
 }  // namespace

@@ -42,6 +42,26 @@ for file in libexec/clikora/clikora-bluez.so share/clikora/Info.json share/cliko
 done
 [ ! -e "$prefix/share/clikora/udev" ] || fail "the udev rules are among the resources too"
 
+# The programs are installed without their debug information.
+for file in bin/clikora libexec/clikora/clikora-window libexec/clikora/clikora-bluez.so; do
+  sections=$(readelf --section-headers --wide "$prefix/$file" 2>&1) || fail "readelf $file: $sections"
+  ! grep -qE '[.]debug_|[.]zdebug_' <<<"$sections" || fail "$file carries debug information"
+done
+
+# Applying the rules where udev is not running (a container) warns and succeeds: here udevadm and
+# modprobe fail as they do there, so no device is touched.
+stubs=$scratch/stubs
+mkdir -p "$stubs"
+printf '#!/bin/sh\necho "Failed to send a ping message: No such file or directory" >&2\nexit 1\n' \
+  >"$stubs/udevadm"
+printf '#!/bin/sh\nexit 1\n' >"$stubs/modprobe"
+chmod +x "$stubs/udevadm" "$stubs/modprobe"
+applied=$(PATH=$stubs:$PATH bash "$prefix/libexec/clikora/apply-udev-rules.sh" 2>&1)
+status=$?
+[ "$status" = 0 ] || fail "applying the rules without udev ended with status $status: $applied"
+[[ "$applied" == *"udev is not running here"* ]] ||
+  fail "applying the rules without udev says '$applied'"
+
 # The rules' installer, as someone other than root (it writes /etc as root, so it never runs as
 # root here): it changes nothing and says how to run it, by its absolute path.
 installer=$(realpath "$prefix")/libexec/clikora/install-udev-rules.sh

@@ -24,6 +24,8 @@ namespace clikora {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::PropertyValue;
+using platform::linux::FileUserDefaults;
 
 struct ProgramRun {
     int exitCode = -1;
@@ -226,6 +228,153 @@ TEST_F(ProgramStartTest, ASecondWindowedStartHandsOverToTheRunningOne) {
 
     EXPECT_EQ(finish(first).first, 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+platform::Bytes bytesOf(const std::string& text) {
+    return platform::Bytes(text.begin(), text.end());
+}
+
+platform::Bytes profileList(std::size_t count) {
+    std::vector<MouseProfile> list;
+    for (std::size_t k = 0; k < count; ++k) {
+        list.push_back({Uuid::random(), "Mouse " + std::to_string(k + 1), std::nullopt, {}});
+    }
+    return bytesOf(*json::encodeList(list));
+}
+
+// Members of another program or version, many small lists: each costs far more to hold than
+// its text takes. Laid out compactly or as an indenting editor writes them.
+std::string junk(const std::string& prefix, std::size_t bytes, bool indented = false) {
+    std::string text;
+    for (std::size_t k = 0; text.size() < bytes; ++k) {
+        text += indented ? "\n  \"" + prefix + std::to_string(k) +
+                               "\": [\n    1,\n    2,\n    3,\n    4,\n    5\n  ],"
+                         : "\"" + prefix + std::to_string(k) + "\":[1,2,3,4,5,6,7,8],";
+    }
+    return text;
+}
+
+// A settings file: `before`, the program's own settings, `after` (members, each with its comma).
+std::string settingsFile(const std::string& before, const FileUserDefaults::Values& own,
+                         const std::string& after) {
+    const std::string members = FileUserDefaults::encode(own);
+    std::string text =
+        "{" + before + members.substr(1, members.size() - 3) + (after.empty() ? "" : "," + after);
+    if (text.back() == ',') text.pop_back();
+    return text + "}";
+}
+
+// Files near and over the limits, as other versions, hand edits and junk leave them. The first
+// start keeps the program's own settings and writes a file the next start reads whole: that
+// start says nothing about the file, finds the same settings and writes nothing new.
+TEST_F(ProgramStartTest, EachStartReadsWhatTheLastOneWrote) {
+    const std::string theme(Config::appThemeKey);
+    const std::string profiles(Config::mouseProfilesKey);
+    const std::string carried(Config::undecodableMouseProfilesKey);
+    // What a later version might store: not a list this one reads.
+    const auto newerList = [](std::size_t bytes) {
+        return bytesOf("{\"schema\":3,\"profiles\":\"" + std::string(bytes, 'p') + "\"}");
+    };
+    // The file with such a list that comes within 200 bytes of the limit.
+    const auto nearLimit = [&] {
+        std::size_t bytes = 780000;
+        for (;;) {
+            std::string file =
+                settingsFile("", {{profiles, newerList(bytes)}, {theme, "dark"}}, "");
+            if (file.size() + 200 >= FileUserDefaults::kMaxFileSize) return file;
+            bytes += (FileUserDefaults::kMaxFileSize - 200 - file.size()) * 3 / 4 + 1;
+        }
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        std::size_t profiles;
+        bool carriedListKept;
+        bool someJunkLeftOut;
+    };
+    const Case cases[] = {
+        {"a list this version cannot read, near the limit", nearLimit(), 1, false, false},
+        {"a list this version cannot read, with room to keep it",
+         settingsFile("", {{profiles, newerList(200000)}, {theme, "dark"}}, ""), 1, true, false},
+        {"many small lists just under the limit",
+         settingsFile("", {{profiles, profileList(20)}, {theme, "dark"}},
+                      junk("list", FileUserDefaults::kMaxFileSize - 20000)),
+         20, false, true},
+        {"many small lists just under the limit, indented",
+         settingsFile("", {{profiles, profileList(20)}, {theme, "dark"}},
+                      junk("list", FileUserDefaults::kMaxFileSize - 20000, true)),
+         20, false, true},
+        {"junk before the program's settings",
+         settingsFile(junk("a", 900000), {{profiles, profileList(20)}, {theme, "dark"}}, ""), 20,
+         false, true},
+        {"junk after the program's settings",
+         settingsFile("", {{profiles, profileList(20)}, {theme, "dark"}}, junk("z", 900000)), 20,
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.file.size(), FileUserDefaults::kMaxFileSize);
+        fs::remove_all(settings_.parent_path());
+        fs::create_directories(settings_.parent_path());
+        std::ofstream(settings_, std::ios::binary) << c.file;
+
+        Started first = start();
+        const auto [firstStatus, firstErrors] = finish(first);
+        EXPECT_EQ(firstStatus, 0) << firstErrors;
+        const std::string count =
+            std::to_string(c.profiles) + (c.profiles == 1 ? " profile," : " profiles,");
+        EXPECT_NE(first.firstLine.find(count), std::string::npos) << first.firstLine;
+        EXPECT_EQ(firstErrors.find("\"" + profiles + "\""), std::string::npos)
+            << "the profile list is never given up for junk: " << firstErrors;
+
+        const std::string written = readText(settings_);
+        EXPECT_LE(written.size(), FileUserDefaults::kMaxFileSize);
+        const auto decoded = FileUserDefaults::decode(written, Config::isOwnSettingsKey);
+        ASSERT_TRUE(decoded);
+        EXPECT_TRUE(decoded->droppedKeys.empty() && decoded->tooLargeKeys.empty());
+        EXPECT_EQ(decoded->values.count(profiles), 1u);
+        EXPECT_EQ(decoded->values.count(std::string(Config::activeMouseProfileIDKey)), 1u);
+        ASSERT_EQ(decoded->values.count(theme), 1u);
+        EXPECT_EQ(decoded->values.at(theme), PropertyValue("dark"));
+        EXPECT_EQ(decoded->values.count(carried), c.carriedListKept ? 1u : 0u);
+        std::size_t junkKept = 0;
+        for (const auto& entry : decoded->values)
+            junkKept += !Config::isOwnSettingsKey(entry.first);
+        const auto original = FileUserDefaults::decode(c.file);
+        // All but the two own keys.
+        const std::size_t junkBefore = original->values.size() + original->tooLargeKeys.size() - 2;
+        if (c.someJunkLeftOut) {
+            EXPECT_GT(junkKept, 0u) << "what fits stays";
+            EXPECT_LT(junkKept, junkBefore);
+            EXPECT_NE(firstErrors.find("too large to read"), std::string::npos) << firstErrors;
+        } else {
+            EXPECT_EQ(junkKept, c.carriedListKept ? 1u : 0u);
+        }
+        if (!c.carriedListKept && !c.someJunkLeftOut) {
+            // What did not fit is in the file that was replaced, kept beside it.
+            std::size_t keptWhole = 0;
+            for (const auto& entry : fs::directory_iterator(settings_.parent_path())) {
+                if (entry.path() != settings_ && readText(entry.path()) == c.file) ++keptWhole;
+            }
+            EXPECT_EQ(keptWhole, 1u);
+            EXPECT_NE(firstErrors.find("\"" + carried + "\""), std::string::npos) << firstErrors;
+        }
+
+        Started second = start();
+        const auto [secondStatus, secondErrors] = finish(second);
+        EXPECT_EQ(secondStatus, 0);
+        EXPECT_EQ(second.firstLine.substr(second.firstLine.find(':')),
+                  first.firstLine.substr(first.firstLine.find(':')));
+        EXPECT_EQ(secondErrors.find("Settings file"), std::string::npos) << secondErrors;
+        EXPECT_EQ(readText(settings_), written);
+    }
 }
 
 TEST_F(ProgramStartTest, AStartWithNothingChangedWritesNothing) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -257,8 +258,50 @@ TEST_F(ContentViewTest, TheClickDebounceHelpIsAWindowModalAlert) {
     EXPECT_EQ(message(alert),
               "Record the mouse buttons that accidentally double-click, then adjust the delay "
               "until accidental repeats stop without making normal clicks feel slow.");
+    // As wide as a desktop's alerts: the title has room in the title bar.
+    EXPECT_GE(alert->width(), ui::ContentView::kAlertTextWidth);
+    EXPECT_GE(alert->width(), alert->fontMetrics().horizontalAdvance(alert->windowTitle()) + 100);
     press(alert, Qt::Key_Escape);
     EXPECT_FALSE(alert->isVisible());
+}
+
+// An alert the user must see (the settings file kept aside at the start) waits for the window,
+// comes once, and not again when the window comes back.
+TEST_F(ContentViewTest, AnAlertToSeeOnceWaitsForTheWindowAndComesOnce) {
+    makeWindow({});
+    view->presentOnceShown("Settings Could Not Be Read", "Kept as ~/.config/x.json.unreadable-1.",
+                           "settingsFileAlert");
+    clock.settle();
+    EXPECT_EQ(openAlert("settingsFileAlert"), nullptr) << "nothing before the window shows";
+
+    showWindow();
+    QMessageBox* alert = openAlert("settingsFileAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->parentWidget(), window.get());
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert->text(), "Settings Could Not Be Read");
+    EXPECT_EQ(message(alert), "Kept as ~/.config/x.json.unreadable-1.");
+    // A screen reader finds an alert that reads its title and its message.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(alert);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::AlertMessage);
+    EXPECT_NE(read->text(QAccessible::Help).indexOf("unreadable-1"), -1)
+        << read->text(QAccessible::Help).toStdString();
+    EXPECT_NE(read->text(QAccessible::Name).indexOf("Settings Could Not Be Read"), -1)
+        << read->text(QAccessible::Name).toStdString();
+    press(alert, Qt::Key_Return);
+    flushDeletions();
+    EXPECT_EQ(openAlert("settingsFileAlert"), nullptr);
+
+    window->hide();
+    showWindow();
+    EXPECT_EQ(openAlert("settingsFileAlert"), nullptr) << "told once";
+
+    // Asked for while on screen: at once.
+    view->presentOnceShown("Later", "Now.", "laterAlert");
+    clock.settle();
+    ASSERT_NE(openAlert("laterAlert"), nullptr);
+    press(openAlert("laterAlert"), Qt::Key_Escape);
 }
 
 // A page's sheet is modal to the window; Return presses its default button, Escape cancels.

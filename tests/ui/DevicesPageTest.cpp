@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <map>
@@ -117,6 +119,21 @@ struct DevicesPageTest : ::testing::Test, MainWindowWorld {
     // A HID++ mouse with one lighting zone that takes every effect.
     void plugLitMouse() { plugLitHidppMouse(bus, {0x0000, 0x0001, 0x0003, 0x000A}); }
 
+    QListWidget* openAddSheetList() {
+        page->openAddDeviceSheet();
+        clock.settle();
+        return inSheet<QListWidget>(page->addDeviceSheet(), "addDeviceList");
+    }
+
+    static QListWidgetItem* rowOf(QListWidget* list, const std::string& id) {
+        for (int row = 0; row < list->count(); ++row) {
+            if (list->item(row)->data(Qt::UserRole).toString().toStdString() == id) {
+                return list->item(row);
+            }
+        }
+        return nullptr;
+    }
+
     template <class W = QWidget>
     W* inSheet(QDialog* sheet, const char* name) {
         return sheet ? child<W>(sheet, name) : nullptr;
@@ -154,6 +171,55 @@ TEST_F(DevicesPageTest, TheAddSheetAddsTheFirstAvailableMouseOnReturn) {
               devices->displayName(devices->managedDevices().front()));
 }
 
+TEST_F(DevicesPageTest, ADoubleClickOnAnAddSheetRowAddsThatMouse) {
+    start();
+    auto* list = openAddSheetList();
+    ASSERT_NE(list, nullptr);
+    const auto available = devices->availableDevices();
+    ASSERT_GE(available.size(), 2u);
+    QListWidgetItem* second = rowOf(list, available[1].id);
+    ASSERT_NE(second, nullptr);
+    list->scrollToItem(second);
+    const QPoint at = list->visualItemRect(second).center();
+    // As a mouse sends it: a click, then the double click and its release.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    clock.settle();
+    EXPECT_EQ(devices->managedDeviceIDs.get(), std::set<std::string>{available[1].id});
+    flushDeletions();
+    EXPECT_EQ(page->addDeviceSheet(), nullptr);
+}
+
+// A long name is cut at the row's end; the list never scrolls sideways.
+TEST_F(DevicesPageTest, AddSheetRowsCutLongNamesToTheirRoom) {
+    auto longName = genericWirelessMouse();
+    const std::string name(200, 'M');
+    longName.properties.insert_or_assign("Product", name);
+    longName.properties.insert_or_assign("SerialNumber", "LONG-1");
+    bus.plug(longName);
+    start();
+    auto* list = openAddSheetList();
+    ASSERT_NE(list, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    bool found = false;
+    for (int row = 0; row < list->count(); ++row) {
+        QWidget* widget = list->itemWidget(list->item(row));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_LE(widget->geometry().right(), list->viewport()->width());
+        auto* label = child<QLabel>(widget, "addRowName");
+        if (label->text().toStdString() != name) continue;
+        found = true;
+        EXPECT_LT(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+        // The trailing connection label stays whole at the row's end.
+        auto* connection = child<QLabel>(widget, "addRowLabel");
+        EXPECT_GE(connection->width(), connection->fontMetrics().horizontalAdvance("USB"));
+        EXPECT_LE(connection->geometry().right(), widget->width());
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(DevicesPageTest, EscapeClosesTheAddSheetWithoutAdding) {
     start();
     page->openAddDeviceSheet();
@@ -175,14 +241,9 @@ TEST_F(DevicesPageTest, TheAddSheetFollowsTheStoreAndRefreshKeepsAnAvailableChoi
     const int before = list->count();
     const auto available = devices->availableDevices();
     ASSERT_GE(available.size(), 2u);
-    int second = -1;
-    for (int row = 0; row < list->count(); ++row) {
-        if (list->item(row)->data(Qt::UserRole).toString().toStdString() == available[1].id) {
-            second = row;
-        }
-    }
-    ASSERT_GE(second, 0);
-    list->item(second)->setSelected(true);
+    QListWidgetItem* second = rowOf(list, available[1].id);
+    ASSERT_NE(second, nullptr);
+    second->setSelected(true);
     EXPECT_TRUE(add->isEnabled());
 
     // A mouse plugged in joins the list by itself; Refresh keeps a choice still available.
@@ -296,6 +357,8 @@ TEST_F(DevicesPageTest, TheRenameSheetSavesTrimmedNamesAndRefusesBlankOnes) {
     ASSERT_NE(sheet, nullptr);
     auto* field = inSheet<QLineEdit>(sheet, "deviceNameField");
     EXPECT_EQ(field->text().toStdString(), devices->displayName(mouse));
+    // The whole name is selected: typing replaces it.
+    EXPECT_EQ(field->selectedText(), field->text());
     auto* save = inSheet<QPushButton>(sheet, "renameSave");
     field->setText("   ");
     EXPECT_FALSE(save->isEnabled());
@@ -612,7 +675,10 @@ TEST_F(DevicesPageTest, LightingExpandsToZoneEditorsAndSendsEachChoiceOnce) {
     dialog->setCurrentColor(QColor(10, 20, 31));
     finishLivePass();
     EXPECT_EQ(lightingWrites(), before + 2);
-    dialog->close();
+    dialog->accept();
+    finishLivePass();
+    EXPECT_EQ(page->selectedDevice()->lightingZones.front().color,
+              (MouseLightingColor{10, 20, 31}));
 
     // A second click collapses.
     shown<QToolButton>("lightingChevron")->click();
@@ -665,6 +731,98 @@ TEST_F(DevicesPageTest, AddSheetRowsNameTheMouseAndItsMaker) {
     EXPECT_EQ(makers["Logitech G502 HERO (wired)"], "Logitech");
     EXPECT_EQ(makers["SteelSeries Rival 310"], "SteelSeries");
     EXPECT_EQ(makers["Wireless Optical Mouse"], "Generic");
+}
+
+}  // namespace
+}  // namespace clikora::testing
+
+namespace clikora::testing {
+namespace {
+
+// The well is filled with the zone's colour as it is, the dialog offers OK and Cancel, and
+// Cancel or Escape puts back the colour the zone had when it opened.
+TEST_F(DevicesPageTest, TheColourWellShowsItsColourAndCancellingTheDialogPutsItBack) {
+    plugLitMouse();
+    start(false);
+    addAll();
+    MouseDevice mouse = show("Lit Mouse");
+    for (int step = 0; step < 20 && mouse.lightingZones.empty(); ++step) mouse = show("Lit Mouse");
+    ASSERT_EQ(mouse.lightingZones.size(), 1u);
+    const std::int64_t zone = mouse.lightingZones.front().id;
+    const auto zoneColor = [this] { return page->selectedDevice()->lightingZones.front().color; };
+    shown<QToolButton>("lightingChevron")->click();
+    clock.settle();
+    auto* effects = shown<QComboBox>("zoneEffectPicker");
+    ASSERT_NE(effects, nullptr);
+    emit effects->activated(effects->findText("Solid"));
+    finishLivePass();
+
+    shown<QPushButton>("zoneColorWell")->click();
+    QColorDialog* dialog = page->colorDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->testOption(QColorDialog::NoButtons));
+    dialog->setCurrentColor(QColor(0xff, 0x00, 0x7f));
+    dialog->accept();
+    finishLivePass();
+    ASSERT_EQ(zoneColor(), (MouseLightingColor{0xff, 0x00, 0x7f}));
+    auto* well = shown<QPushButton>("zoneColorWell");
+    ASSERT_NE(well, nullptr);
+    const QImage drawn = well->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.rect().center()).name().toStdString(), "#ff007f");
+
+    const auto reject = [dialog](bool escape) {
+        if (escape) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            dialog->reject();
+        }
+    };
+    for (const bool escape : {false, true}) {
+        shown<QPushButton>("zoneColorWell")->click();
+        dialog->setCurrentColor(QColor(0, 200, 0));
+        finishLivePass();
+        EXPECT_EQ(zoneColor(), (MouseLightingColor{0, 200, 0})) << escape;
+        reject(escape);
+        finishLivePass();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(zoneColor(), (MouseLightingColor{0xff, 0x00, 0x7f})) << escape;
+    }
+
+    // Breathing adds the Brightness and Speed rows: their captions are whole.
+    emit shown<QComboBox>("zoneEffectPicker")
+        ->activated(shown<QComboBox>("zoneEffectPicker")->findText("Breathing"));
+    finishLivePass();
+    QWidget* editor = shown(QStringLiteral("zoneEditor_%1").arg(zone).toLatin1().constData());
+    ASSERT_NE(editor, nullptr);
+    int captions = 0;
+    for (auto* label : editor->findChildren<QLabel*>()) {
+        if (label->text() != "Brightness" && label->text() != "Speed") continue;
+        ++captions;
+        EXPECT_GE(label->contentsRect().width(),
+                  label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString();
+    }
+    EXPECT_EQ(captions, 2);
+}
+
+// The header's mouse picker cuts a name only where it does not fit.
+TEST_F(DevicesPageTest, TheMousePickerShowsANameWholeWhereItFits) {
+    start();
+    addAll();
+    auto* selector = child<QToolButton>(page, "deviceSelector");
+    const MouseDevice mouse = show("Wireless Optical Mouse");
+    for (const QString& name : {QStringLiteral("Desk"), QStringLiteral("Razer DeathAdder V3"),
+                                QString(60, QLatin1Char('W'))}) {
+        devices->setDisplayName(name.toStdString(), mouse.id);
+        clock.settle();
+        const QString shown = selector->text();
+        EXPECT_LE(selector->sizeHint().width(), selector->width()) << shown.toStdString();
+        if (name.size() < 60) {
+            EXPECT_EQ(shown, name);
+        } else {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        }
+    }
 }
 
 }  // namespace

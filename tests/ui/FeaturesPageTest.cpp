@@ -331,6 +331,18 @@ TEST_F(FeaturesPageTest, LinkOpensTheReportPageAndHelpShowsItsAlert) {
     EXPECT_EQ(opener.opened,
               std::vector<std::string>{
                   "https://clikora.app/report-issue?type=issue&feature=mouse-debounce"});
+    EXPECT_EQ(window->findChild<QMessageBox*>("linkFailedAlert"), nullptr);
+    // Where no browser opens, an alert says so.
+    opener.opens = false;
+    find<QPushButton>("reportIssueLink")->click();
+    auto* failed = window->findChild<QMessageBox*>("linkFailedAlert");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->text(), QString::fromUtf8("Couldn\u2019t Open Link"));
+    EXPECT_EQ(failed->informativeText(),
+              "The browser could not be opened for "
+              "https://clikora.app/report-issue?type=issue&feature=mouse-debounce.");
+    child<QAbstractButton>(failed, "alertOkButton")->click();
+    flushDeletions();
     auto* help = find<QAbstractButton>("fixHelpButton");
     EXPECT_TRUE(help->isEnabled());
     EXPECT_EQ(help->toolTip(), "About Click debounce");

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 
 #include "app/AppDelegate.h"
@@ -113,6 +114,34 @@ TEST_F(MainWindowViewTest, SizesTheScreenCannotHoldAreCutToIt) {
     EXPECT_EQ(view->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
+// A size that filled the screen before the frame was known is cut once it is: the whole frame,
+// title bar included, is on the screen.
+TEST_F(MainWindowViewTest, TheFramedWindowFitsItsScreen) {
+    view->show();
+    const QRect available = view->screen()->availableGeometry();
+    view->hide();
+    view->setMinimumSize(0, 0);
+    view->resize(available.size());
+    view->move(available.topLeft());
+    view->show();
+    ASSERT_FALSE(view->windowHandle()->frameMargins().isNull());
+    EXPECT_TRUE(available.contains(view->frameGeometry()))
+        << view->frameGeometry().y() << "+" << view->frameGeometry().height();
+    EXPECT_EQ(view->size(), view->availableContentSize());
+}
+
+// Shown again after closing, the window is where it was.
+TEST_F(MainWindowViewTest, AWindowShownAgainIsWhereItWasClosed) {
+    view->show();
+    view->move(20, 0);  // the screen here has room for the window at its least size only
+    const QPoint at = view->pos();
+    view->close();
+    app->appDelegate().applicationShouldHandleReopen(false);
+    loop.runPending();
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_EQ(view->pos(), at);
+}
+
 TEST_F(MainWindowViewTest, ClosingHidesTheWindowMakesAnAccessoryAndShowingBringsItBack) {
     view->show();
     clock.advance(0.1);
@@ -160,6 +189,15 @@ TEST_F(MainWindowViewTest, TheSidebarCommandCollapsesAndRestoresTheFirstColumn) 
     EXPECT_GT(splitter->sizes()[0], 0);
     app->mainWindowStore().showSidebar();
     EXPECT_GT(splitter->sizes()[0], 0);
+
+    // Hidden and shown again, the column has the width it had.
+    QList<int> sizes = splitter->sizes();
+    sizes[1] += sizes[0] - 250;
+    sizes[0] = 250;
+    splitter->setSizes(sizes);
+    ASSERT_EQ(splitter->sizes()[0], 250);
+    for (int press = 0; press < 2; ++press) action("toggleSidebarAction")->trigger();
+    EXPECT_EQ(splitter->sizes()[0], 250);
 }
 
 }  // namespace

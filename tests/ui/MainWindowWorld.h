@@ -35,9 +35,10 @@ struct VersionStore : ObservableStore {
 struct RecordingUrlOpener final : platform::UrlOpener {
     bool open(std::string_view url) override {
         opened.emplace_back(url);
-        return true;
+        return opens;
     }
     std::vector<std::string> opened;
+    bool opens = true;
 };
 
 // The real settings and device stores on simulated services, Qt's loop as the main loop, and

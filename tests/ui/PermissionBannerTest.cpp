@@ -60,9 +60,15 @@ TEST_F(PermissionBannerTest, CheckBeforeGrantingKeepsItAndAfterGrantingRemovesIt
     ui::PermissionBanner* shown = banner(MainSection::features);
     interceptor.calls.clear();
 
+    auto* result = shown->findChild<QLabel*>("permissionCheckResult");
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->isVisible());
     shown->checkButton()->click();
     EXPECT_EQ(accessibility.promptCount(), 1);
     EXPECT_TRUE(shown->isVisible());
+    // The banner says what the check found.
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_EQ(result->text(), "Access is still missing. \"Settings\" tells how to grant it.");
     EXPECT_FALSE(appState->accessibilityGranted.get());
     EXPECT_EQ(count("accessibility_granted"), 0u);
     EXPECT_EQ(interceptor.count<RecordingInterceptor::Stop>(), 1u);  // applied again, still off

@@ -3,11 +3,13 @@
 #include <functional>
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -72,7 +74,18 @@ TEST_F(ProfileWidgetsTest, HeaderMenuListsProfilesAndFollowsTheStore) {
     const std::string longName(80, 'W');
     store->renameActiveMouseProfile(longName);
     EXPECT_TRUE(menu.text().endsWith(QChar(0x2026)));
+    EXPECT_LE(menu.sizeHint().width(), menu.width());
     EXPECT_EQ(profileItems(menu)[0]->text().toStdString(), longName);
+    // A name that fits beside the symbol and the indicator is shown whole.
+    QString fitting;
+    menu.setText(QString());
+    const int room = menu.width() - menu.sizeHint().width();
+    while (menu.fontMetrics().horizontalAdvance(fitting + QLatin1Char('W')) <= room) {
+        fitting += QLatin1Char('W');
+    }
+    ASSERT_GT(menu.fontMetrics().horizontalAdvance(fitting), 170 - 19);
+    store->renameActiveMouseProfile(fitting.toStdString());
+    EXPECT_EQ(menu.text(), fitting);
 
     menu.profileMenu()->actions().last()->trigger();
     EXPECT_EQ(opened, 1);
@@ -81,6 +94,47 @@ TEST_F(ProfileWidgetsTest, HeaderMenuListsProfilesAndFollowsTheStore) {
 
 // The menu is made again only for what it shows: a setting of the active profile leaves every
 // item in place (with many profiles a rebuild is costly), a rename or a new icon does not.
+// With more profiles than the screen holds the menu stays on the screen in one column and
+// scrolls: the last entries can be reached, and chosen, from the keyboard.
+TEST_F(ProfileWidgetsTest, HeaderMenuWithMoreProfilesThanTheScreenHoldsScrolls) {
+    std::vector<MouseProfile> profiles;
+    for (int i = 0; i < 1133; ++i) profiles.push_back(profile("Profile " + std::to_string(i)));
+    storeProfiles(profiles, profiles.front().id);
+    store = makeStore();
+    int opened = 0;
+    ui::ProfileHeaderMenu header(*store, [&] { ++opened; });
+    QMenu* menu = header.profileMenu();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    menu->popup(screen.center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+
+    // No larger than the screen, and from a point on it (where it lands to the pixel is the
+    // window system's).
+    EXPECT_LE(menu->height(), screen.height());
+    EXPECT_LE(menu->width(), screen.width());
+    EXPECT_TRUE(screen.contains(menu->geometry().topLeft()));
+    const auto items = profileItems(header);
+    // One column: every item starts where the first does.
+    EXPECT_EQ(menu->actionGeometry(items.last()).left(),
+              menu->actionGeometry(items.first()).left());
+
+    // Up from the first entry wraps to the last, which comes into view, as does the last
+    // profile above it.
+    QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), items.first());
+    QTest::keyClick(menu, Qt::Key_Up);
+    QAction* last = menu->actions().last();
+    ASSERT_EQ(menu->activeAction(), last);
+    EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(last)));
+    QTest::keyClick(menu, Qt::Key_Up);
+    ASSERT_EQ(menu->activeAction(), items.last());
+    EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(items.last())));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(store->activeMouseProfileID.get(), profiles.back().id);
+    EXPECT_EQ(opened, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(ProfileWidgetsTest, HeaderMenuIsMadeAgainOnlyWhenWhatItShowsChanged) {
     struct Case {
         const char* change;

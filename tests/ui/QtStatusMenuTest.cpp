@@ -7,10 +7,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QTest>
 #include <QWidgetAction>
 #include <filesystem>
 #include <fstream>
@@ -99,7 +102,9 @@ TEST_F(QtStatusMenuTest, TheTrayMenuMirrorsTheStatusMenuWithNamedControls) {
     EXPECT_EQ(profiles->actions()[0]->text(), "R&&D");
     EXPECT_TRUE(profiles->actions()[0]->isChecked());
     EXPECT_FALSE(action("menuItem:Profile")->icon().isNull());  // the mouse symbol
-    EXPECT_EQ(action("menuItem:Quit")->shortcut(), QKeySequence("Ctrl+Q"));
+    // A tray menu has no window for shortcuts to work in: none is shown.
+    EXPECT_TRUE(action("menuItem:Quit")->shortcut().isEmpty());
+    EXPECT_TRUE(action("menuItem:Open Settings...")->shortcut().isEmpty());
 
     action("menuItem:Quit")->trigger();
     EXPECT_EQ(terminations, 1);
@@ -285,6 +290,33 @@ TEST_F(QtStatusMenuTest, ALongMouseNameDoesNotWidenTheTrayMenu) {
     processQtEvents();
 }
 
+// The profiles' submenu with more profiles than the screen holds: one column, no larger than the
+// screen, scrolling to its last entry.
+TEST_F(QtStatusMenuTest, AProfileListLongerThanTheScreenScrolls) {
+    startTray(ui::MenuRowStyle::widgets);
+    state->mouseProfiles.modify([](auto& list) {
+        for (int i = 1; i < 1133; ++i) {
+            list.push_back({Uuid::random(), "Profile " + std::to_string(i), std::nullopt, {}});
+        }
+    });
+    processQtEvents();
+    QMenu* profiles = action("menuItem:Profile")->menu();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    profiles->popup(screen.center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(profiles));
+    EXPECT_LE(profiles->height(), screen.height());
+    EXPECT_LE(profiles->width(), screen.width());
+    const auto entries = profiles->actions();
+    EXPECT_EQ(profiles->actionGeometry(entries.last()).left(),
+              profiles->actionGeometry(entries.first()).left());
+    QTest::keyClick(profiles, Qt::Key_Down);
+    QTest::keyClick(profiles, Qt::Key_Up);
+    ASSERT_EQ(profiles->activeAction(), entries.last());
+    EXPECT_TRUE(profiles->rect().contains(profiles->actionGeometry(entries.last())));
+    profiles->hide();
+    processQtEvents();
+}
+
 TEST_F(QtStatusMenuTest, WithoutWidgetsRowsArePlainEntriesWithTheSameTexts) {
     startTray(ui::MenuRowStyle::plainActions);
     auto* row = trayMenu()->actions()[0];
@@ -405,6 +437,45 @@ TEST(QtMenuIcon, AssetsAreRedrawnAtTheirMenuSize) {
     EXPECT_EQ(icon.availableSizes().at(0), QSize(28, 28));  // 14 points at twice the density
     const MenuImage unknown{MenuImage::Source::asset, "brand_none", std::nullopt, false};
     EXPECT_TRUE(ui::menuIcon(unknown, images).isNull());
+}
+
+}  // namespace
+}  // namespace clikora::testing
+namespace clikora::testing {
+namespace {
+
+// The active profile carries a check mark drawn in a column of its own before the pictures; the
+// other profiles leave that column empty.
+TEST_F(QtStatusMenuTest, TheActiveProfileCarriesACheckMarkBesideItsPicture) {
+    startTray(ui::MenuRowStyle::widgets);
+    state->addMouseProfile();
+    processQtEvents();
+    auto* profiles = action("menuItem:Profile")->menu();
+    ASSERT_NE(profiles, nullptr);
+    ASSERT_EQ(profiles->actions().size(), 2);
+    profiles->adjustSize();
+    const QImage drawn = profiles->grab().toImage();
+    const qreal ratio = drawn.devicePixelRatio();
+    int checked = 0;
+    for (QAction* entry : profiles->actions()) {
+        EXPECT_FALSE(entry->icon().isNull());
+        checked += entry->isChecked();
+        const QRect row = profiles->actionGeometry(entry);
+        const QColor background =
+            drawn.pixelColor(QPoint(int((row.right() - 2) * ratio), int(row.center().y() * ratio)));
+        int ink = 0;
+        for (int y = int(row.top() * ratio); y < int(row.bottom() * ratio); ++y) {
+            for (int x = int((row.left() + 3) * ratio); x < int((row.left() + 18) * ratio); ++x) {
+                ink += ui::contrastRatio(drawn.pixelColor(x, y), background) > 3;
+            }
+        }
+        if (entry->isChecked()) {
+            EXPECT_GT(ink, 8) << entry->text().toStdString();
+        } else {
+            EXPECT_EQ(ink, 0) << entry->text().toStdString();
+        }
+    }
+    EXPECT_EQ(checked, 1);
 }
 
 }  // namespace

@@ -150,6 +150,34 @@ TEST(SettingsBlocks, TheSwitchPaintsItsTrackFromItsPalette) {
     EXPECT_FALSE(off.red() == 200 && off.green() == 40 && off.blue() == 90);
 }
 
+// The card's outline is whole on all four sides at every scale, also where the card starts
+// between two device pixels (at 1.5, a card one point down starts at 1.5 pixels).
+TEST(SettingsBlocks, TheCardOutlineIsWholeAtFractionalScales) {
+    SettingsCard card;
+    card.contentLayout()->addWidget(new QLabel(QStringLiteral("content")));
+    card.resize(300, 80);
+    const QColor window = card.palette().color(QPalette::Window);
+    for (const qreal scale : {1.0, 1.5, 2.0}) {
+        QImage drawn(QSize(302, 82) * scale, QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(scale);
+        drawn.fill(window);
+        card.render(&drawn, QPoint(1, 1));
+        const auto ink = [&](int x, int y) {
+            return contrastRatio(drawn.pixelColor(x, y), window) > 1.15;
+        };
+        // The card's first and last device pixels on each side, half way along it.
+        const int first = int(scale);
+        const int lastX = int(301 * scale) - 1;
+        const int lastY = int(81 * scale) - 1;
+        const int midX = drawn.width() / 2;
+        const int midY = drawn.height() / 2;
+        EXPECT_TRUE(ink(midX, first) || ink(midX, first + 1)) << "top at " << scale;
+        EXPECT_TRUE(ink(midX, lastY) || ink(midX, lastY - 1)) << "bottom at " << scale;
+        EXPECT_TRUE(ink(first, midY) || ink(first + 1, midY)) << "left at " << scale;
+        EXPECT_TRUE(ink(lastX, midY) || ink(lastX - 1, midY)) << "right at " << scale;
+    }
+}
+
 TEST(SettingsBlocks, PageColumnIsAtMost700WideAndCentred) {
     SettingsPage page(20);
     auto* card = new SettingsCard;

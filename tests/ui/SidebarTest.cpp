@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTest>
 
 #include "ui/MainWindowWorld.h"
 #include "ui/SplitViewWidthAccessor.h"
@@ -106,6 +107,23 @@ TEST_F(SidebarTest, TheAboutRowCarriesTheUpdateMarkWhileAnUpdateIsKnown) {
     updates.availableVersion.set(std::nullopt);
     EXPECT_FALSE(mark->isVisible());
     EXPECT_EQ(description(MainSection::about), "");
+}
+
+// A click below the rows keeps the shown page's row selected.
+TEST_F(SidebarTest, AClickOnTheEmptyPartKeepsTheShownPageMarked) {
+    showWindow();
+    view->model().selectedSection.set(MainSection::devices);
+    auto* list = view->sidebar()->findChild<QListWidget*>("sectionList");
+    ASSERT_NE(list, nullptr);
+    QListWidgetItem* last = list->item(list->count() - 1);
+    const QPoint below(list->viewport()->width() / 2, list->visualItemRect(last).bottom() + 20);
+    ASSERT_LT(below.y(), list->viewport()->height());
+    ASSERT_FALSE(list->itemAt(below));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    const auto selected = list->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front()->data(Qt::UserRole).toString(), "devices");
+    EXPECT_EQ(view->model().selectedSection.get(), MainSection::devices);
 }
 
 TEST_F(SidebarTest, TheFooterShowsTheNameAndTheShortVersion) {

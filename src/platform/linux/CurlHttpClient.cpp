@@ -43,6 +43,7 @@ HttpResponse failure(std::string error) {
 }  // namespace
 
 struct CurlHttpClient::Transfer {
+    const CurlLibrary* curl = nullptr;  // once a handle or header list is made
     HttpRequest request;
     Executor* queue = nullptr;
     Completion completion;
@@ -56,9 +57,8 @@ struct CurlHttpClient::Transfer {
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
-        // Either exists only once the library is loaded.
-        if (easy) CurlLibrary::get()->easy_cleanup(easy);
-        if (headers) CurlLibrary::get()->slist_free_all(headers);
+        if (easy) curl->easy_cleanup(easy);
+        if (headers) curl->slist_free_all(headers);
     }
 
     static std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -75,25 +75,22 @@ struct CurlHttpClient::Transfer {
     }
 };
 
-CurlHttpClient::CurlHttpClient(SleepObserver observeSleep)
-    : observeSleep_(std::move(observeSleep)) {}
+CurlHttpClient::CurlHttpClient(SleepObserver observeSleep, Loader load)
+    : observeSleep_(std::move(observeSleep)),
+      load_(load ? std::move(load) : Loader(&CurlLibrary::get)) {}
 
-bool CurlHttpClient::startOnce() {
-    if (!started_) {
-        started_ = true;
-        curl_ = CurlLibrary::get();
-        multi_ = curl_ ? curl_->multi_init() : nullptr;
-        if (multi_) thread_ = std::thread([this] { threadMain(); });
-    }
-    return multi_ != nullptr;
+void CurlHttpClient::startOnce() {
+    if (started_) return;
+    started_ = true;
+    thread_ = std::thread([this] { threadMain(); });
 }
 
 CurlHttpClient::~CurlHttpClient() {
     {
         std::lock_guard guard(mutex_);
         stopping_ = true;
+        if (multi_) curl_->multi_wakeup(static_cast<CURLM*>(multi_));
     }
-    if (multi_) curl_->multi_wakeup(static_cast<CURLM*>(multi_));
     if (thread_.joinable()) thread_.join();
     cancelAll();
     if (multi_) curl_->multi_cleanup(static_cast<CURLM*>(multi_));
@@ -107,20 +104,21 @@ void CurlHttpClient::post(HttpRequest request, Executor* queue, Completion compl
     std::string refusal;
     {
         std::lock_guard guard(mutex_);
-        if (!stopping_ && startOnce()) {
+        if (!stopping_ && !loadFailed_) {
+            startOnce();
             incoming_.push_back(std::move(transfer));
             // Under the lock, so that a destructor running now cannot free the handle first.
-            curl_->multi_wakeup(static_cast<CURLM*>(multi_));
+            // Before the handle exists the thread takes the request as soon as it has one.
+            if (multi_) curl_->multi_wakeup(static_cast<CURLM*>(multi_));
             return;
         }
-        refusal =
-            stopping_ || curl_ ? "The HTTP client is not running" : "libcurl could not be loaded";
+        refusal = loadFailed_ ? "libcurl could not be loaded" : "The HTTP client is not running";
     }
     complete(std::move(transfer), failure(refusal));
 }
 
 bool CurlHttpClient::canParseUrl(std::string_view text) const {
-    const CurlLibrary* curl = CurlLibrary::get();
+    const CurlLibrary* curl = load_();
     if (!curl || text.find('\0') != std::string_view::npos) return false;
     CURLU* url = curl->url();
     if (!url) return false;
@@ -138,6 +136,7 @@ void CurlHttpClient::threadMain() {
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 
+    if (!load()) return;
     auto* multi = static_cast<CURLM*>(multi_);
     for (;;) {
         std::deque<std::unique_ptr<Transfer>> arrived;
@@ -160,6 +159,24 @@ void CurlHttpClient::threadMain() {
     }
 }
 
+bool CurlHttpClient::load() {
+    const CurlLibrary* curl = load_();
+    void* multi = curl ? curl->multi_init() : nullptr;
+    std::deque<std::unique_ptr<Transfer>> refused;
+    {
+        std::lock_guard guard(mutex_);
+        curl_ = curl;
+        multi_ = multi;
+        loadFailed_ = multi == nullptr;
+        if (multi) return true;
+        refused.swap(incoming_);
+    }
+    for (auto& transfer : refused) {
+        complete(std::move(transfer), failure("libcurl could not be loaded"));
+    }
+    return false;
+}
+
 std::optional<long> CurlHttpClient::sleepLimit() const {
     // With nothing under way there is nothing to time: only a new request may wake the thread.
     if (running_.empty()) return std::nullopt;
@@ -173,6 +190,7 @@ std::optional<long> CurlHttpClient::sleepLimit() const {
 }
 
 void CurlHttpClient::startTransfer(std::unique_ptr<Transfer> transfer) {
+    transfer->curl = curl_;
     const HttpRequest& request = transfer->request;
     for (const auto& [name, value] : request.headers) {
         if (!isValidHeader(name, value)) {

@@ -5,36 +5,48 @@
 #include <string_view>
 
 #include "platform/Clock.h"
+#include "platform/Console.h"
 #include "platform/EventServices.h"
 #include "platform/RunLoop.h"
 #include "platform/linux/EvdevKernel.h"
 
 namespace clikora::platform::linux {
 
-// The event services on evdev and uinput, below the display server. Mice (udev's
-// ID_INPUT_MOUSE, not touchpads, tablets, pointers with an absolute position or the virtual
-// device) are found at start and followed as they come and go. While an enabled filter tap wants
-// mouse buttons or the wheel, every mouse is grabbed and its events pass the taps; what passes goes
-// out through one virtual device with the union of the mice's buttons and axes. With no such tap
-// left every grab ends at once and every button the virtual device still holds is released; a
-// button or key held on a mouse that leaves during a grab gets its release too. A mouse is grabbed
-// only once none of its buttons and keys is held, so no press that the system saw loses its
-// release, and only while the virtual device exists (without access to uinput the mice stay the
-// system's). Listen-only taps see the events of mice read without a grab.
+// The event services on evdev and uinput, below the display server. Mice (see
+// isInterceptedMouse; pointing sticks and pointers with an absolute position are left alone too)
+// are found at start and followed as they come and go. While an enabled filter tap wants mouse
+// buttons or the wheel, every mouse is grabbed and its events pass the taps; what passes goes out
+// through a virtual device of that mouse's own, which carries its name, ids, input properties and
+// codes, so that udev, the desktop's quirks and its per-device settings take it for the mouse. A
+// grabbed mouse's frame leaves whole, in the order it came and in one write, less what the taps
+// swallowed and with what they changed; what a feature makes of a mouse's events (smooth-scroll
+// frames, zoom steps) leaves through that mouse's device. The Ctrl of a zoom step, which no mouse
+// has, goes out through a small keyboard device made when first needed.
 //
-// There is no per-process delivery (a post to a process goes out through the virtual device) and
-// no frontmost application. Zoom gestures become Ctrl + wheel steps. Modifier flags are the
-// keyboards' key state, asked for when needed; keyboard events are never read.
+// With no such tap left every grab ends at once, every key a virtual device still holds comes up
+// and the devices go; a button or key held on a mouse that leaves during a grab gets its release
+// too. A mouse is grabbed only once none of its buttons and keys is held (but one held since it
+// appeared, which the desktop never saw go down), so no press that the system saw loses its
+// release, and only when its virtual device could be made (without access to uinput the mice
+// stay the system's). Listen-only taps see the events of mice read without a grab.
+//
+// There is no per-process delivery (a post to a process goes out through the virtual device of
+// the mouse the event came from) and no frontmost application. Zoom gestures become Ctrl + wheel
+// steps. Modifier flags are the keyboards' key state, asked for when needed; keyboard events are
+// never read and no keyboard is grabbed.
 //
 // A reader thread waits for the devices (without time-outs) and hands events to the main run
 // loop, where they are routed.
 class EvdevEventServices final : public EventServices {
 public:
-    static constexpr std::string_view virtualDeviceName = kVirtualDeviceName;
+    // The keyboard device for keys no mouse has.
+    static constexpr std::string_view keyboardDeviceName = "Clikora virtual keyboard";
 
-    // `mainLoop` and `clock` must outlive the services.
-    EvdevEventServices(RunLoop& mainLoop, Clock& clock, std::unique_ptr<EvdevKernel> kernel);
-    // Ends every grab and removes the virtual device before returning.
+    // `mainLoop`, `clock` and `console` (where a pointer left alone is named) must outlive the
+    // services.
+    EvdevEventServices(RunLoop& mainLoop, Clock& clock, std::unique_ptr<EvdevKernel> kernel,
+                       Console* console = nullptr);
+    // Ends every grab and removes the virtual devices before returning.
     ~EvdevEventServices() override;
     EvdevEventServices(const EvdevEventServices&) = delete;
     EvdevEventServices& operator=(const EvdevEventServices&) = delete;

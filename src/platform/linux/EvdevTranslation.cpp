@@ -124,12 +124,21 @@ bool FrameReader::add(const RawEvent& event) {
         case EV_KEY:
             if (auto number = buttonNumberForCode(event.code)) {
                 // Values other than press and release (autorepeat) mean nothing for a button.
-                if (event.value != 0 && event.value != 1) return false;
+                // A state that does not change is not an event either (the resync repeats
+                // states).
                 const bool down = event.value == 1;
-                // A state that does not change is not an event (the resync repeats states).
-                if (((held_ & buttonBit(*number)) != 0) == down) return false;
+                if ((event.value != 0 && event.value != 1) ||
+                    ((held_ & buttonBit(*number)) != 0) == down) {
+                    keep(event, dropRole);
+                    return false;
+                }
                 held_ = down ? held_ | buttonBit(*number) : held_ & ~buttonBit(*number);
-                if (buttonCount_ < buttons_.size()) buttons_[buttonCount_++] = {*number, down};
+                if (buttonCount_ < buttons_.size()) {
+                    keep(event, changeRole, static_cast<std::uint8_t>(buttonCount_));
+                    buttons_[buttonCount_++] = {*number, down};
+                } else {
+                    keep(event, lateRole, static_cast<std::uint8_t>(*number));
+                }
                 return false;
             }
             break;
@@ -138,30 +147,36 @@ bool FrameReader::add(const RawEvent& event) {
                 case REL_X:
                     accumulate(dx_, event.value);
                     moved_ = true;
+                    keep(event, motionRole);
                     return false;
                 case REL_Y:
                     accumulate(dy_, event.value);
                     moved_ = true;
+                    keep(event, motionRole);
                     return false;
                 case REL_WHEEL:
                     if (!verticalHighResolution_) {
                         accumulate(wheel_, clampToInt32(double(event.value) * kWheelUnitsPerLine));
                         hasScroll_ = true;
                     }
+                    keep(event, scrollRole);
                     return false;
                 case REL_HWHEEL:
                     if (!horizontalHighResolution_) {
                         accumulate(hwheel_, clampToInt32(double(event.value) * kWheelUnitsPerLine));
                         hasScroll_ = true;
                     }
+                    keep(event, scrollRole);
                     return false;
                 case REL_WHEEL_HI_RES:
                     accumulate(wheel_, event.value);
                     hasScroll_ = true;
+                    keep(event, scrollRole);
                     return false;
                 case REL_HWHEEL_HI_RES:
                     accumulate(hwheel_, event.value);
                     hasScroll_ = true;
+                    keep(event, scrollRole);
                     return false;
                 default:
                     break;
@@ -171,41 +186,82 @@ bool FrameReader::add(const RawEvent& event) {
             break;
     }
     if (passCount_ < passThrough_.size()) passThrough_[passCount_++] = event;
+    keep(event, passRole);
     return false;
+}
+
+void FrameReader::keep(const RawEvent& event, std::uint8_t role, std::uint8_t argument) {
+    if (rawCount_ == raw_.size()) {
+        complete_ = false;
+        return;
+    }
+    raw_[rawCount_] = event;
+    roles_[rawCount_] = {role, argument};
+    ++rawCount_;
 }
 
 void FrameReader::finishFrame() {
     eventCount_ = 0;
+    std::int16_t motionSlot = kDropped;
     if (moved_) {
         Event motion(motionEventType(heldAtFrameStart_));
         motion.setIntegerValue(EventField::mouseDeltaX, dx_);
         motion.setIntegerValue(EventField::mouseDeltaY, dy_);
-        push(motion);
+        motionSlot = push(motion);
     }
     const auto pushButton = [this](std::int64_t number, bool down) {
         Event button(buttonEventType(number, down));
         button.setIntegerValue(EventField::buttonNumber, number);
-        push(button);
+        return push(button);
     };
+    std::array<std::int16_t, kMaxButtonChanges> changeSlots{};
     std::uint64_t sent = heldAtFrameStart_;
     for (std::size_t i = 0; i < buttonCount_; ++i) {
         const auto [number, down] = buttons_[i];
-        pushButton(number, down);
+        changeSlots[i] = pushButton(number, down);
         sent = down ? sent | buttonBit(number) : sent & ~buttonBit(number);
     }
     // Changes past the kept ones: what goes out must still end where the mouse is.
+    std::array<std::int16_t, kButtonCount> lateSlots{};
+    lateSlots.fill(kDropped);
     for (std::size_t number = 0; number < kButtonCount; ++number) {
         const std::uint64_t bit = buttonBit(std::int64_t(number));
-        if ((sent & bit) != (held_ & bit)) pushButton(std::int64_t(number), (held_ & bit) != 0);
+        if ((sent & bit) != (held_ & bit)) {
+            lateSlots[number] = pushButton(std::int64_t(number), (held_ & bit) != 0);
+        }
     }
+    std::int16_t scrollSlot = kDropped;
     if (hasScroll_ && (wheel_ != 0 || hwheel_ != 0)) {
         Event scroll(EventType::scrollWheel);
         setWheelDeltas(scroll, wheel_, hwheel_);
-        push(scroll);
+        scrollSlot = push(scroll);
     } else {
         hasScroll_ = false;
     }
     heldAtFrameStart_ = held_;
+    for (std::size_t i = 0; i < rawCount_; ++i) {
+        const auto [role, argument] = roles_[i];
+        switch (role) {
+            case passRole:
+                slots_[i] = kPassThrough;
+                break;
+            case motionRole:
+                slots_[i] = motionSlot;
+                break;
+            case scrollRole:
+                slots_[i] = scrollSlot;
+                break;
+            case changeRole:
+                slots_[i] = changeSlots[argument];
+                break;
+            case lateRole:
+                slots_[i] = lateSlots[argument];
+                break;
+            default:
+                slots_[i] = kDropped;
+                break;
+        }
+    }
 }
 
 void FrameReader::setScrollFlags(std::uint64_t flags) {
@@ -226,6 +282,13 @@ void FrameReader::dropTornFrame() {
         if (passThrough_[i].type == EV_KEY) passThrough_[kept++] = passThrough_[i];
     }
     passCount_ = kept;
+    kept = 0;
+    for (std::size_t i = 0; i < rawCount_; ++i) {
+        if (raw_[i].type != EV_KEY) continue;
+        raw_[kept] = raw_[i];
+        roles_[kept++] = roles_[i];
+    }
+    rawCount_ = kept;
 }
 
 void FrameReader::resetFrame() {
@@ -236,10 +299,14 @@ void FrameReader::resetFrame() {
     buttonCount_ = 0;
     eventCount_ = 0;
     passCount_ = 0;
+    rawCount_ = 0;
+    complete_ = true;
 }
 
-void FrameReader::push(const Event& event) {
-    if (eventCount_ < events_.size()) events_[eventCount_++] = event;
+std::int16_t FrameReader::push(const Event& event) {
+    if (eventCount_ == events_.size()) return kDropped;
+    events_[eventCount_] = event;
+    return static_cast<std::int16_t>(eventCount_++);
 }
 
 // Writing
@@ -357,15 +424,11 @@ std::size_t FrameWriter::writeZoom(const Event& event, Output& out) {
     zoomPending_ -= steps * kZoomMagnificationPerStep;
     const std::int32_t notches = clampToInt32(steps);
     std::size_t n = 0;
-    out[n++] = RawEvent{EV_KEY, KEY_LEFTCTRL, 1};
-    out[n++] = RawEvent{EV_SYN, SYN_REPORT, 0};
     if (verticalHighResolution_) {
         out[n++] =
             RawEvent{EV_REL, REL_WHEEL_HI_RES, clampToInt32(double(notches) * kWheelUnitsPerLine)};
     }
     out[n++] = RawEvent{EV_REL, REL_WHEEL, notches};
-    out[n++] = RawEvent{EV_SYN, SYN_REPORT, 0};
-    out[n++] = RawEvent{EV_KEY, KEY_LEFTCTRL, 0};
     out[n++] = RawEvent{EV_SYN, SYN_REPORT, 0};
     return n;
 }

@@ -42,7 +42,9 @@ std::uint64_t modifierFlags(const KeyStateBits& keys);
 void setWheelDeltas(Event& event, std::int32_t verticalUnits, std::int32_t horizontalUnits);
 
 // Turns one mouse's raw events into events, a frame (up to SYN_REPORT) at a time. Whatever no
-// event stands for is kept as it came, to pass through unchanged.
+// event stands for is kept as it came, to pass through unchanged. The frame's raw events are kept
+// too, each with the event it makes up, so that events the taps let through unchanged can leave
+// as they came, in their order and their frame.
 class FrameReader {
 public:
     // Button numbers a mouse's key codes map to.
@@ -52,6 +54,12 @@ public:
     // A motion, the ordered changes, one end-state change per button, a scroll.
     static constexpr std::size_t kMaxEvents = 1 + kMaxButtonChanges + kButtonCount + 1;
     static constexpr std::size_t kMaxPassThrough = 32;
+    // Raw events of a frame kept as they came; a longer frame leaves translated.
+    static constexpr std::size_t kMaxFrame = 128;
+    // Slots of raw events that no event stands for: passed on as they are, or meaning nothing
+    // (a state that did not change, a torn frame's motion).
+    static constexpr std::int16_t kPassThrough = -1;
+    static constexpr std::int16_t kDropped = -2;
 
     // With `highResolution`, the low-resolution wheel codes are ignored: such a mouse sends
     // both, and the high-resolution ones carry everything.
@@ -64,6 +72,12 @@ public:
 
     std::span<const Event> events() const { return {events_.data(), eventCount_}; }
     std::span<const RawEvent> passThrough() const { return {passThrough_.data(), passCount_}; }
+    // The frame's raw events, SYN_REPORT left out, and for each the index in events() of the
+    // event it makes up, or kPassThrough or kDropped.
+    std::span<const RawEvent> frame() const { return {raw_.data(), rawCount_}; }
+    std::span<const std::int16_t> slots() const { return {slots_.data(), rawCount_}; }
+    // False when the frame had more raw events than are kept.
+    bool complete() const { return complete_; }
     bool hasScroll() const { return hasScroll_; }
     // Buttons held after the frame.
     std::uint64_t heldButtons() const { return held_; }
@@ -74,7 +88,11 @@ private:
     void finishFrame();
     void dropTornFrame();
     void resetFrame();
-    void push(const Event& event);
+    std::int16_t push(const Event& event);
+    void keep(const RawEvent& event, std::uint8_t role, std::uint8_t argument = 0);
+
+    // What a kept raw event is, until the frame's events are known.
+    enum Role : std::uint8_t { passRole, dropRole, motionRole, scrollRole, changeRole, lateRole };
 
     bool verticalHighResolution_;
     bool horizontalHighResolution_;
@@ -90,6 +108,11 @@ private:
     std::size_t eventCount_ = 0;
     std::array<RawEvent, kMaxPassThrough> passThrough_{};
     std::size_t passCount_ = 0;
+    std::array<RawEvent, kMaxFrame> raw_{};
+    std::array<std::pair<std::uint8_t, std::uint8_t>, kMaxFrame> roles_{};
+    std::array<std::int16_t, kMaxFrame> slots_{};
+    std::size_t rawCount_ = 0;
+    bool complete_ = true;
 };
 
 // Turns events that passed the taps into raw events for the virtual device. Wheels keep the
@@ -106,7 +129,8 @@ public:
 
     // The raw events for `event` ending in SYN_REPORT; none when nothing maps to it.
     std::size_t write(const Event& event, Output& out);
-    // Ctrl + wheel steps for a zoom gesture event; none until a whole step has added up.
+    // The wheel steps of a zoom gesture event, to go out while Ctrl is held (Ctrl is not the
+    // mouse's: it goes out through a keyboard); none until a whole step has added up.
     std::size_t writeZoom(const Event& event, Output& out);
     // Releases of every button this writer has pressed and not released.
     std::size_t releaseAll(Output& out);

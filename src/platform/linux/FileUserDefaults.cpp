@@ -283,25 +283,50 @@ std::size_t readingCost(const RawMember& member) {
     return member.values * kBytesPerValue + 2 * member.value.size() + member.key.size();
 }
 
-// The members too costly to read within the file's memory budget: the costliest go first, so
-// that every ordinary setting stays.
-std::vector<bool> overBudget(const std::vector<std::size_t>& costs, std::size_t fileSize) {
-    const std::size_t budget =
-        FileUserDefaults::kMemoryPerFileByte * fileSize + FileUserDefaults::kMemorySlack;
-    std::vector<bool> dropped(costs.size(), false);
+std::size_t readingBudget(std::size_t fileSize) {
+    return FileUserDefaults::kMemoryPerFileByte * fileSize + FileUserDefaults::kMemorySlack;
+}
+
+// One member of a file as reading and writing weigh it.
+struct MemberWeight {
+    std::size_t cost = 0;
+    std::size_t bytes = 0;  // written compactly, with its separators
+    bool own = true;
+};
+
+MemberWeight weigh(const RawMember& member) {
+    return {readingCost(member), member.key.size() + member.value.size() + 2, true};
+}
+
+// The members to leave out so that the rest, written compactly, is a file within the size
+// limit whose reading stays within the budget of its own size: reading leaves the next start
+// nothing more to leave out. Keys the program does not know go first, then the costliest;
+// when writing, the program's own stay, and the caller checks whether what is left fits.
+std::vector<bool> leaveOut(const std::vector<MemberWeight>& members, bool writing) {
     std::size_t total = 0;
-    for (const std::size_t cost : costs) total += cost;
-    if (total <= budget) return dropped;
-    std::vector<std::size_t> order(costs.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
-    for (const std::size_t k : order) {
-        if (total <= budget) break;
-        total -= costs[k];
-        dropped[k] = true;
+    std::size_t size = 2;
+    for (const auto& member : members) {
+        total += member.cost;
+        size += member.bytes;
     }
-    return dropped;
+    const auto fits = [&] {
+        return size <= FileUserDefaults::kMaxFileSize && total <= readingBudget(size);
+    };
+    std::vector<bool> left(members.size(), false);
+    if (fits()) return left;
+    std::vector<std::size_t> order(members.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (members[a].own != members[b].own) return !members[a].own;
+        return members[a].cost > members[b].cost;
+    });
+    for (const std::size_t k : order) {
+        if (fits() || (writing && members[k].own)) break;
+        total -= members[k].cost;
+        size -= members[k].bytes;
+        left[k] = true;
+    }
+    return left;
 }
 
 std::string quotedKey(const std::string& key) {
@@ -309,31 +334,63 @@ std::string quotedKey(const std::string& key) {
     return json(key).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<FileUserDefaults::Decoded> decodeText(std::string_view text, std::string& whyNot) {
-    // Twice through the text, so that only a number per member is held besides the values:
+// Keys for a message: the program's own first, every one of them (up to a number no real file
+// has), then others up to a handful; "and N more" for the rest.
+std::string namedKeys(const std::vector<std::string>& keys, const FileUserDefaults::KeyRule& own) {
+    constexpr std::size_t kOwnNamed = 64;
+    constexpr std::size_t kNamed = 20;  // a broken file could have any number
+    std::vector<const std::string*> ordered;
+    for (const auto& key : keys) {
+        if (!own || own(key)) ordered.push_back(&key);
+    }
+    const std::size_t owned = ordered.size();
+    for (const auto& key : keys) {
+        if (own && !own(key)) ordered.push_back(&key);
+    }
+    const std::size_t shown = std::max(std::min(owned, kOwnNamed), std::min(kNamed, keys.size()));
+    std::string names;
+    for (std::size_t k = 0; k < shown; ++k) names += (k ? ", " : "") + quotedKey(*ordered[k]);
+    if (keys.size() > shown) names += " and " + std::to_string(keys.size() - shown) + " more";
+    return names;
+}
+
+std::string keyText(const RawMember& member, const json& key) {
+    return key.is_string() ? key.get<std::string>()
+                           : std::string(member.key.substr(1, member.key.size() - 2));
+}
+
+std::optional<FileUserDefaults::Decoded> decodeText(std::string_view text, std::string& whyNot,
+                                                    const FileUserDefaults::KeyRule& isOwnKey) {
+    // Twice through the text, so that only a little per member is held besides the values:
     // first what each would cost, then the reading of those within the budget.
-    std::vector<std::size_t> costs;
-    const auto cost = [&](const RawMember& member) { costs.push_back(readingCost(member)); };
-    if (!MemberScanner(text).scan(cost, whyNot)) return std::nullopt;
-    const std::vector<bool> tooCostly = overBudget(costs, text.size());
-    costs = {};
+    std::vector<MemberWeight> weights;
+    const auto weighEach = [&](const RawMember& member) {
+        MemberWeight weight = weigh(member);
+        if (isOwnKey) {
+            const json key = json::parse(member.key.begin(), member.key.end(), nullptr, false);
+            weight.own = key.is_string() && isOwnKey(key.get<std::string>());
+        }
+        weights.push_back(weight);
+    };
+    if (!MemberScanner(text).scan(weighEach, whyNot)) return std::nullopt;
+    const std::vector<bool> tooCostly = leaveOut(weights, false);
+    weights = {};
     FileUserDefaults::Decoded decoded;
     std::size_t k = 0;
     const auto read = [&](const RawMember& member) {
         const json key = json::parse(member.key.begin(), member.key.end(), nullptr, false);
-        std::optional<PropertyValue> value;
-        if (!tooCostly[k++]) {
-            const json parsed =
-                json::parse(member.value.begin(), member.value.end(), nullptr, false);
-            if (!parsed.is_discarded()) value = fromJson(parsed);
+        if (tooCostly[k++]) {
+            decoded.tooLargeKeys.push_back(keyText(member, key));
+            return;
         }
+        std::optional<PropertyValue> value;
+        const json parsed = json::parse(member.value.begin(), member.value.end(), nullptr, false);
+        if (!parsed.is_discarded()) value = fromJson(parsed);
         if (key.is_string() && value) {
             // A repeated key: the last one counts, as for any JSON reader.
             decoded.values.insert_or_assign(key.get<std::string>(), std::move(*value));
         } else {
-            decoded.droppedKeys.push_back(
-                key.is_string() ? key.get<std::string>()
-                                : std::string(member.key.substr(1, member.key.size() - 2)));
+            decoded.droppedKeys.push_back(keyText(member, key));
         }
     };
     MemberScanner(text).scan(read, whyNot);
@@ -414,16 +471,23 @@ bool isLink(const fs::path& path) {
 }  // namespace
 
 std::string FileUserDefaults::encode(const Values& values) {
-    json object = json::object();
-    for (const auto& [key, value] : values) object[key] = toJson(value);
+    // One member per entry, in order, so that the writer can tell which member is which key.
     // Text that is not UTF-8 (a device's name, say) must not stop the writer: such bytes are
     // written as replacement characters, the way the platform's strings would hold them.
-    return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    std::string text = "{";
+    for (const auto& [key, value] : values) {
+        if (text.size() > 1) text += ',';
+        text += quotedKey(key);
+        text += ':';
+        text += toJson(value).dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    return text + "}\n";
 }
 
-std::optional<FileUserDefaults::Decoded> FileUserDefaults::decode(std::string_view text) {
+std::optional<FileUserDefaults::Decoded> FileUserDefaults::decode(std::string_view text,
+                                                                  const KeyRule& isOwnKey) {
     std::string whyNot;
-    return decodeText(text, whyNot);
+    return decodeText(text, whyNot, isOwnKey);
 }
 
 fs::path FileUserDefaults::defaultPath(const std::string& name) {
@@ -449,7 +513,9 @@ void FileUserDefaults::load() {
     if (file.outcome == FileRead::Outcome::missing) return;
     std::string whyNot = file.whyNot;
     std::optional<Decoded> decoded;
-    if (file.outcome == FileRead::Outcome::read) decoded = decodeText(file.contents, whyNot);
+    if (file.outcome == FileRead::Outcome::read) {
+        decoded = decodeText(file.contents, whyNot, options_.isOwnKey);
+    }
     if (!decoded) {
         // Never overwrite what we cannot read: keep it beside the new file for the user. Behind
         // a link (a dotfile manager's) the file it names is moved and the link stays, so that
@@ -468,6 +534,8 @@ void FileUserDefaults::load() {
             return;
         }
         if (setAside_) {
+            setAsideWhole_ = true;
+            setAsideReason_ = whyNot;
             std::fprintf(
                 stderr, "Settings file %s could not be read (%s); kept as %s, starting empty.\n",
                 homeRelative(path_).c_str(), whyNot.c_str(), homeRelative(*setAside_).c_str());
@@ -480,32 +548,35 @@ void FileUserDefaults::load() {
         return;
     }
     values_ = std::move(decoded->values);
-    if (decoded->droppedKeys.empty()) return;
+    if (decoded->droppedKeys.empty() && decoded->tooLargeKeys.empty()) return;
 
     // The rest is good: keep it, keep the original as it was for the user, and write the
     // readable part back so the next start does not find the same fault again.
     setAside_ = keepAside(&file.contents);
     const int asideError = errno;
-    constexpr std::size_t kNamed = 20;  // a broken file could have any number
-    std::string names;
-    for (std::size_t k = 0; k < decoded->droppedKeys.size() && k < kNamed; ++k) {
-        names += (k ? ", " : "") + quotedKey(decoded->droppedKeys[k]);
+    const auto& tooLarge = decoded->tooLargeKeys;
+    if (!tooLarge.empty()) {
+        setAsideReason_ = (tooLarge.size() == 1 ? "the setting " : "the settings ") +
+                          namedKeys(tooLarge, options_.isOwnKey) +
+                          (tooLarge.size() == 1 ? " is" : " are") + " too large to read";
     }
-    if (decoded->droppedKeys.size() > kNamed) {
-        names += " and " + std::to_string(decoded->droppedKeys.size() - kNamed) + " more";
+    if (!decoded->droppedKeys.empty()) {
+        setAsideReason_ += std::string(setAsideReason_.empty() ? "" : "; ") +
+                           "could not read the settings " +
+                           namedKeys(decoded->droppedKeys, options_.isOwnKey);
     }
     const std::string kept =
         setAside_ ? "kept the original as " + homeRelative(*setAside_)
                   : std::string("could not keep a copy: ") + std::strerror(asideError);
-    std::fprintf(stderr, "Settings file %s: could not read the settings %s; %s.\n",
-                 homeRelative(path_).c_str(), names.c_str(), kept.c_str());
+    std::fprintf(stderr, "Settings file %s: %s; %s.\n", homeRelative(path_).c_str(),
+                 setAsideReason_.c_str(), kept.c_str());
     if (setAside_) {
         std::lock_guard guard(mutex_);
         changed();
     }
 }
 
-std::optional<fs::path> FileUserDefaults::keepAside(const std::string* copy) {
+std::optional<fs::path> FileUserDefaults::keepAside(const std::string* copy, const char* label) {
     char stamp[32];
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -527,7 +598,7 @@ std::optional<fs::path> FileUserDefaults::keepAside(const std::string* copy) {
     }
     for (int n = 1;; ++n) {
         fs::path aside = subject;
-        aside += std::string(".unreadable-") + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+        aside += std::string(label) + stamp + (n > 1 ? "-" + std::to_string(n) : "");
         if (!copy) {
             if (entryExists(aside)) continue;
             if (::rename(subject.c_str(), aside.c_str()) != 0) return std::nullopt;
@@ -664,19 +735,92 @@ bool FileUserDefaults::writePending() {
     const auto version = version_;
     runProducers(lock, nullptr);
     // A copy under the lock, the encoding and the disk outside it: set() never waits for them.
-    const Values snapshot = values_;
+    Values snapshot = values_;
     lock.unlock();
-    const bool ok = writeFile(encode(snapshot));
+    bool ok = false;
+    Values leftOut;
+    if (writeRefusal_) {
+        std::fprintf(stderr, "Could not write settings: %s\n", writeRefusal_->c_str());
+    } else if (const auto text = readableText(snapshot, leftOut)) {
+        ok = writeFile(*text);
+    }
     lock.lock();
-    if (ok) writtenVersion_ = version;
-    return ok;
+    if (!ok) return false;
+    writtenVersion_ = version;
+    // What was left out of the file leaves the store too, unless it changed meanwhile.
+    for (const auto& [key, value] : leftOut) {
+        if (auto it = values_.find(key); it != values_.end() && it->second.isIdenticalTo(value)) {
+            values_.erase(it);
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> FileUserDefaults::readableText(Values& snapshot, Values& leftOut) {
+    std::string text = encode(snapshot);
+    // Weighed as the next start will weigh it: member by member, in the order written.
+    std::vector<MemberWeight> weights;
+    std::string whyNot;
+    const auto weighEach = [&](const RawMember& member) { weights.push_back(weigh(member)); };
+    if (!MemberScanner(text).scan(weighEach, whyNot)) {
+        std::fprintf(stderr, "Could not write settings: %s.\n", whyNot.c_str());
+        return std::nullopt;
+    }
+    std::size_t k = 0;
+    for (const auto& entry : snapshot)
+        weights[k++].own = !options_.isOwnKey || options_.isOwnKey(entry.first);
+    const std::vector<bool> left = leaveOut(weights, true);
+    std::size_t cost = 0;
+    std::vector<std::string> names;
+    k = 0;
+    for (auto it = snapshot.begin(); it != snapshot.end(); ++k) {
+        if (!left[k]) {
+            cost += weights[k].cost;
+            ++it;
+            continue;
+        }
+        names.push_back(it->first);
+        auto node = snapshot.extract(it++);
+        leftOut.insert(std::move(node));
+    }
+    if (!names.empty()) text = encode(snapshot);
+    if (text.size() > kMaxFileSize || cost > readingBudget(text.size())) {
+        // The last file written stays: the next start reads it whole.
+        if (!saidTooLarge_) {
+            std::fprintf(stderr,
+                         "Could not write settings: they would make a file of %zu bytes too large "
+                         "to read back; %s keeps the last settings saved.\n",
+                         text.size(), homeRelative(path_).c_str());
+        }
+        saidTooLarge_ = true;
+        return std::nullopt;
+    }
+    saidTooLarge_ = false;
+    if (names.empty()) return text;
+
+    // What is left out is in the file being replaced (the program itself writes only its own
+    // settings): keep that file for the user, unless it is already kept as it was read.
+    std::string kept;
+    if (setAside_ && !setAsideWhole_ && writtenVersion_ == 0) {
+        kept = "the file as it was is kept as " + homeRelative(*setAside_);
+    } else {
+        const FileRead previous = readRegularFile(path_);
+        if (previous.outcome == FileRead::Outcome::read) {
+            const auto copy = keepAside(&previous.contents, ".previous-");
+            kept = copy ? "kept the previous file as " + homeRelative(*copy)
+                        : std::string("could not keep the previous file: ") + std::strerror(errno);
+        } else if (previous.outcome == FileRead::Outcome::refused) {
+            kept = "could not keep the previous file: " + previous.whyNot;
+        }
+    }
+    std::fprintf(stderr,
+                 "Settings file %s: left out %s, which would make it too large to read back%s%s.\n",
+                 homeRelative(path_).c_str(), namedKeys(names, options_.isOwnKey).c_str(),
+                 kept.empty() ? "" : "; ", kept.c_str());
+    return text;
 }
 
 bool FileUserDefaults::writeFile(const std::string& contents) {
-    if (writeRefusal_) {
-        std::fprintf(stderr, "Could not write settings: %s\n", writeRefusal_->c_str());
-        return false;
-    }
     if (auto failure = writeFileAtomically(path_, contents, 0600, options_.beforeReplace)) {
         std::fprintf(stderr, "Could not write settings: %s\n", failure->c_str());
         return false;

@@ -43,12 +43,23 @@ public:
     // handful deep; the limit keeps every recursive step on decoded values shallow.
     static constexpr int kMaxNesting = 128;
 
+    // Tells the program's own settings from keys it does not know (another version's, or
+    // junk): when a file cannot be read or written whole, those go first.
+    using KeyRule = std::function<bool(std::string_view key)>;
+
     struct Options {
+        Options(std::function<void()> beforeReplace = {}, Clock* clock = nullptr,
+                KeyRule isOwnKey = {})
+            : beforeReplace(std::move(beforeReplace)),
+              clock(clock),
+              isOwnKey(std::move(isOwnKey)) {}
         // Called after the temporary file is durable and before it replaces the old one
         // (tests simulate a crash there).
         std::function<void()> beforeReplace;
         // Times the delayed writes; the shared system clock when none.
         Clock* clock = nullptr;
+        // None: every key counts as the program's own.
+        KeyRule isOwnKey;
     };
 
     explicit FileUserDefaults(std::filesystem::path path);
@@ -77,24 +88,42 @@ public:
     void removeStaleTemporaries();
     // Where an unreadable file, or a copy of a partly readable one, was kept at start-up.
     const std::optional<std::filesystem::path>& setAsidePath() const { return setAside_; }
+    // Whether that was the whole file (the store started empty) rather than a copy of a file
+    // whose other settings were read.
+    bool setAsideWhole() const { return setAsideWhole_; }
+    // Why: what made the whole file unreadable, or which settings were left out.
+    const std::string& setAsideReason() const { return setAsideReason_; }
 
     // The file format, exposed for tests and tools.
     struct Decoded {
         Values values;
         // Keys whose values could not be read, as the file spells them.
         std::vector<std::string> droppedKeys;
+        // Keys left unread because reading them would cost more memory than the file may, in
+        // the file's order.
+        std::vector<std::string> tooLargeKeys;
     };
+    // Compact: a file of many small values grows by no indentation when written back.
     static std::string encode(const Values& values);
     // None when the text as a whole is not a settings file (not one JSON object, nested too
-    // deep); otherwise every member that reads, and the keys of those that do not.
-    static std::optional<Decoded> decode(std::string_view text);
+    // deep); otherwise every member that reads, and the keys of those that do not. Over the
+    // memory budget, keys that are not the program's own are left unread first.
+    static std::optional<Decoded> decode(std::string_view text, const KeyRule& isOwnKey = {});
 
 private:
     void load();
-    std::optional<std::filesystem::path> keepAside(const std::string* copy);
+    // Moves the file aside, or writes `copy` beside it, under a name ending in `label` and the
+    // time.
+    std::optional<std::filesystem::path> keepAside(const std::string* copy,
+                                                   const char* label = ".unreadable-");
     // Runs on the writer queue.
     bool writePending();
     bool writeFile(const std::string& contents);
+    // The text to write for `snapshot`, without what would keep the next start from reading
+    // it whole (too large a file, too costly a member), which is moved to `leftOut`; none when
+    // even the program's own settings do not fit. Keeps the file it replaces beside it when it
+    // leaves something out, and says so on standard error.
+    std::optional<std::string> readableText(Values& snapshot, Values& leftOut);
     void changed();  // with mutex_ held
     // With mutex_ held through `lock`, which is released while the producers run: runs the
     // producer pending for `key`, or every pending one when there is no key.
@@ -106,6 +135,10 @@ private:
     Options options_;
     Clock& clock_;
     std::optional<std::filesystem::path> setAside_;
+    bool setAsideWhole_ = false;
+    std::string setAsideReason_;
+    // Said once until a write succeeds again: the settings are too large to write.
+    bool saidTooLarge_ = false;
     // Set at start-up when writing would destroy a file that could not be read nor kept aside.
     std::optional<std::string> writeRefusal_;
 

@@ -49,7 +49,7 @@ bool InputDeviceAccessibility::isProcessTrusted(bool prompt) {
         if (isInterceptedMouse(node) && !readable) {
             add(displayText(node.node) + " (mouse \"" + displayText(node.name) +
                 "\") is not readable");
-        } else if (node.keyboard && !isInterceptedMouse(node)) {
+        } else if (node.keyboard && !node.own) {
             anyKeyboard = true;
             readableKeyboard = readableKeyboard || readable;
         }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/linux/SingleInstanceLock.h"
@@ -19,12 +20,28 @@ namespace clikora::platform::linux {
 
 namespace {
 
-std::optional<sockaddr_un> socketAddress(const fs::path& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
+struct Address {
+    sockaddr_un socket{};
+    socklen_t length = 0;
+};
+
+// "@name" is a name in the abstract namespace, anything else a file.
+bool isAbstract(const fs::path& path) {
+    return path.native().starts_with('@');
+}
+
+std::optional<Address> socketAddress(const fs::path& path) {
+    Address address;
+    address.socket.sun_family = AF_UNIX;
     const std::string& text = path.native();
-    if (text.empty() || text.size() >= sizeof(address.sun_path)) return std::nullopt;
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    if (text.empty() || text.size() >= sizeof(address.socket.sun_path)) return std::nullopt;
+    std::memcpy(address.socket.sun_path, text.c_str(), text.size() + 1);
+    if (isAbstract(path)) {
+        address.socket.sun_path[0] = '\0';
+        address.length = socklen_t(offsetof(sockaddr_un, sun_path) + text.size());
+    } else {
+        address.length = sizeof address.socket;
+    }
     return address;
 }
 
@@ -38,6 +55,10 @@ fs::path InstanceChannel::defaultPath(const std::string& name) {
     return folder / (name + ".socket");
 }
 
+fs::path InstanceChannel::fallbackPath(const std::string& name) {
+    return "@" + userAbstractName(name + ".socket", SingleInstanceLock::defaultPath(name));
+}
+
 InstanceChannel::InstanceChannel(const fs::path& path) : path_(path), failure_(listen()) {}
 
 std::optional<std::string> InstanceChannel::listen() {
@@ -46,8 +67,9 @@ std::optional<std::string> InstanceChannel::listen() {
     };
     const auto address = socketAddress(path_);
     if (!address) return fail("the path is too long for a socket");
+    const bool abstract = isAbstract(path_);
     struct stat existing {};
-    if (::lstat(path_.c_str(), &existing) == 0) {
+    if (!abstract && ::lstat(path_.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode)) return fail("another kind of file is there");
         ::unlink(path_.c_str());
     }
@@ -56,10 +78,14 @@ std::optional<std::string> InstanceChannel::listen() {
     const int on = 1;
     // The sender's credentials come with each datagram.
     if (::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address->socket), address->length) != 0) {
         const int error = errno;
         ::close(fd);
         return fail(std::strerror(error));
+    }
+    if (abstract) {
+        fd_ = fd;
+        return std::nullopt;
     }
     struct stat bound {};
     if (::chmod(path_.c_str(), 0600) != 0 || ::lstat(path_.c_str(), &bound) != 0) {
@@ -76,6 +102,7 @@ std::optional<std::string> InstanceChannel::listen() {
 InstanceChannel::~InstanceChannel() {
     if (fd_ < 0) return;
     ::close(fd_);
+    if (isAbstract(path_)) return;
     // Only our own socket: a later run may have replaced it already.
     struct stat current {};
     if (::lstat(path_.c_str(), &current) == 0 && current.st_ino == inode_) ::unlink(path_.c_str());
@@ -116,16 +143,17 @@ bool InstanceChannel::askToShow(const fs::path& path) {
     const auto address = socketAddress(path);
     if (!address) return false;
     struct stat info {};
-    // Only a socket of this user: the command goes nowhere else.
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
-        info.st_uid != ::geteuid()) {
+    // Only a socket of this user: the command goes nowhere else. A name has no owner to check;
+    // the command is harmless wherever it goes.
+    if (!isAbstract(path) && (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) ||
+                              info.st_uid != ::geteuid())) {
         return false;
     }
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     const ssize_t sent =
         ::sendto(fd, showCommand.data(), showCommand.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
-                 reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+                 reinterpret_cast<const sockaddr*>(&address->socket), address->length);
     ::close(fd);
     return sent == ssize_t(showCommand.size());
 }

@@ -11,7 +11,8 @@
 namespace clikora::platform::linux {
 
 // How a second start of the program asks the running one to show its window: a datagram socket
-// in the user's runtime folder, readable and writable by the user alone. Only the one short command
+// in the user's runtime folder, readable and writable by the user alone (or, where no socket file
+// can be made, bound to a name). Only the one short command
 // is understood, and only from a process of the same user; anything else is dropped unread.
 class InstanceChannel {
 public:
@@ -21,6 +22,9 @@ public:
 
     // $XDG_RUNTIME_DIR/<name>.socket, or beside the lock where the session has no runtime folder.
     static std::filesystem::path defaultPath(const std::string& name);
+    // Where no socket file can be made there (a read-only folder): a name of this user's in the
+    // abstract namespace, written "@...", which needs no folder.
+    static std::filesystem::path fallbackPath(const std::string& name);
 
     // For the running program, which holds the single-instance lock: a socket left by an earlier
     // run is replaced (only a socket; any other file there makes this fail).

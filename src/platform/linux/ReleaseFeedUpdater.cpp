@@ -4,6 +4,7 @@
 #include "platform/HttpClient.h"
 #include "platform/RunLoop.h"
 #include "platform/linux/ReleaseFeed.h"
+#include "platform/linux/XdgUrlOpener.h"
 
 namespace clikora::platform::linux {
 
@@ -42,7 +43,9 @@ void ReleaseFeedUpdater::checkForUpdates() {
 
 void ReleaseFeedUpdater::check() {
     std::weak_ptr<ReleaseFeedUpdater*> weak = self_;
-    if (feedUrl_.empty() || !http_.canParseUrl(feedUrl_)) {
+    // A web address by its form alone: asking the HTTP client would load its library here, on
+    // the main loop. Whatever else is wrong with the address, the request's answer says.
+    if (!XdgUrlOpener::isWebAddress(feedUrl_)) {
         // Later, like every outcome: a check returns before its delegate hears of it.
         mainLoop_.post([weak] {
             if (auto self = weak.lock(); self && *self) {

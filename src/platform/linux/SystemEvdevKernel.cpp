@@ -5,16 +5,23 @@
 #include <libevdev/libevdev.h>
 #include <libudev.h>
 #include <linux/input.h>
+#include <linux/uinput.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/linux/EvdevKernel.h"
+#include "platform/linux/LibinputQuirks.h"
 
 namespace clikora::platform::linux {
 
@@ -33,11 +40,18 @@ std::optional<InputNodeInfo> describe(udev_device* device) {
     info.node = node;
     if (udev_device* parent = udev_device_get_parent(device)) {
         if (const char* name = udev_device_get_sysattr_value(parent, "name")) info.name = name;
+        const char* phys = udev_device_get_sysattr_value(parent, "phys");
+        info.own = phys && std::strncmp(phys, kOwnPhysPrefix.data(), kOwnPhysPrefix.size()) == 0;
     }
     info.mouse = propertyIsSet(device, "ID_INPUT_MOUSE");
     info.touchpad = propertyIsSet(device, "ID_INPUT_TOUCHPAD");
     info.tablet = propertyIsSet(device, "ID_INPUT_TABLET");
+    info.touchscreen = propertyIsSet(device, "ID_INPUT_TOUCHSCREEN");
+    info.joystick = propertyIsSet(device, "ID_INPUT_JOYSTICK");
+    info.switches = propertyIsSet(device, "ID_INPUT_SWITCH");
+    info.pointingStick = propertyIsSet(device, "ID_INPUT_POINTINGSTICK");
     info.keyboard = propertyIsSet(device, "ID_INPUT_KEYBOARD");
+    info.ignored = propertyIsSet(device, "LIBINPUT_IGNORE_DEVICE");
     return info;
 }
 
@@ -54,18 +68,35 @@ public:
 
     DeviceCapabilities capabilities() const override {
         DeviceCapabilities capabilities;
-        for (unsigned code = 0; code <= KEY_MAX; ++code) {
-            if (libevdev_has_event_code(device_, EV_KEY, code)) {
-                capabilities.keys.push_back(static_cast<std::uint16_t>(code));
+        const auto codes = [&](unsigned type, unsigned max, std::vector<std::uint16_t>& into) {
+            for (unsigned code = 0; code <= max; ++code) {
+                if (libevdev_has_event_code(device_, type, code)) {
+                    into.push_back(static_cast<std::uint16_t>(code));
+                }
+            }
+        };
+        codes(EV_KEY, KEY_MAX, capabilities.keys);
+        codes(EV_REL, REL_MAX, capabilities.relativeAxes);
+        codes(EV_MSC, MSC_MAX, capabilities.miscellaneous);
+        for (unsigned code = 0; code <= ABS_MAX; ++code) {
+            const input_absinfo* info = libevdev_get_abs_info(device_, code);
+            if (!info || !libevdev_has_event_code(device_, EV_ABS, code)) continue;
+            capabilities.absoluteAxes.push_back(
+                AbsoluteAxis{static_cast<std::uint16_t>(code), info->value, info->minimum,
+                             info->maximum, info->fuzz, info->flat, info->resolution});
+        }
+        for (unsigned property = 0; property <= INPUT_PROP_MAX; ++property) {
+            if (libevdev_has_property(device_, property)) {
+                capabilities.properties.push_back(static_cast<std::uint16_t>(property));
             }
         }
-        for (unsigned code = 0; code <= REL_MAX; ++code) {
-            if (libevdev_has_event_code(device_, EV_REL, code)) {
-                capabilities.relativeAxes.push_back(static_cast<std::uint16_t>(code));
-            }
-        }
-        capabilities.absolutePosition = libevdev_has_event_code(device_, EV_ABS, ABS_X) ||
-                                        libevdev_has_event_code(device_, EV_ABS, ABS_Y);
+        const auto text = [](const char* value) { return std::string(value ? value : ""); };
+        capabilities.name = text(libevdev_get_name(device_));
+        capabilities.phys = text(libevdev_get_phys(device_));
+        capabilities.bus = static_cast<std::uint16_t>(libevdev_get_id_bustype(device_));
+        capabilities.vendor = static_cast<std::uint16_t>(libevdev_get_id_vendor(device_));
+        capabilities.product = static_cast<std::uint16_t>(libevdev_get_id_product(device_));
+        capabilities.version = static_cast<std::uint16_t>(libevdev_get_id_version(device_));
         return capabilities;
     }
 
@@ -122,25 +153,39 @@ private:
 
 class SystemUinputDevice final : public UinputDevice {
 public:
-    SystemUinputDevice(libevdev* description, libevdev_uinput* device)
-        : description_(description), device_(device) {}
+    SystemUinputDevice(libevdev* description, libevdev_uinput* device, int fd)
+        : description_(description), device_(device), fd_(fd) {}
     ~SystemUinputDevice() override {
         libevdev_uinput_destroy(device_);
         libevdev_free(description_);
+        ::close(fd_);
     }
 
     bool write(std::span<const RawEvent> events) override {
-        bool ok = true;
-        for (const RawEvent& event : events) {
-            ok = libevdev_uinput_write_event(device_, event.type, event.code, event.value) == 0 &&
-                 ok;
+        // A frame in one write: readers get it whole, and it costs one system call.
+        std::array<input_event, 512> buffer{};
+        while (!events.empty()) {
+            const std::size_t count = std::min(events.size(), buffer.size());
+            for (std::size_t i = 0; i < count; ++i) {
+                buffer[i] = input_event{};
+                buffer[i].type = events[i].type;
+                buffer[i].code = events[i].code;
+                buffer[i].value = events[i].value;
+            }
+            const std::size_t bytes = count * sizeof(input_event);
+            ssize_t written = 0;
+            while ((written = ::write(fd_, buffer.data(), bytes)) < 0 && errno == EINTR) {
+            }
+            if (written != static_cast<ssize_t>(bytes)) return false;
+            events = events.subspan(count);
         }
-        return ok;
+        return true;
     }
 
 private:
     libevdev* description_;
     libevdev_uinput* device_;
+    int fd_;
 };
 
 class SystemEvdevKernel final : public EvdevKernel {
@@ -188,25 +233,56 @@ public:
         return std::make_unique<SystemKeyboardNode>(fd);
     }
 
-    std::unique_ptr<UinputDevice> createUinput(const std::string& name,
-                                               const DeviceCapabilities& capabilities) override {
-        libevdev* description = libevdev_new();
-        if (!description) return nullptr;
-        libevdev_set_name(description, name.c_str());
-        libevdev_set_id_bustype(description, BUS_VIRTUAL);
-        for (std::uint16_t code : capabilities.keys) {
-            libevdev_enable_event_code(description, EV_KEY, code, nullptr);
+    std::unique_ptr<UinputDevice> createUinput(const DeviceCapabilities& description) override {
+        libevdev* device = libevdev_new();
+        if (!device) return nullptr;
+        libevdev_set_name(device, description.name.c_str());
+        libevdev_set_id_bustype(device, description.bus);
+        libevdev_set_id_vendor(device, description.vendor);
+        libevdev_set_id_product(device, description.product);
+        libevdev_set_id_version(device, description.version);
+        for (std::uint16_t property : description.properties) {
+            libevdev_enable_property(device, property);
         }
-        for (std::uint16_t code : capabilities.relativeAxes) {
-            libevdev_enable_event_code(description, EV_REL, code, nullptr);
+        for (std::uint16_t code : description.keys) {
+            libevdev_enable_event_code(device, EV_KEY, code, nullptr);
         }
-        libevdev_uinput* device = nullptr;
-        if (libevdev_uinput_create_from_device(description, LIBEVDEV_UINPUT_OPEN_MANAGED,
-                                               &device) != 0) {
-            libevdev_free(description);
+        for (std::uint16_t code : description.relativeAxes) {
+            libevdev_enable_event_code(device, EV_REL, code, nullptr);
+        }
+        for (const AbsoluteAxis& axis : description.absoluteAxes) {
+            const input_absinfo info{axis.value, axis.minimum, axis.maximum,
+                                     axis.fuzz,  axis.flat,    axis.resolution};
+            libevdev_enable_event_code(device, EV_ABS, axis.code, &info);
+        }
+        for (std::uint16_t code : description.miscellaneous) {
+            libevdev_enable_event_code(device, EV_MSC, code, nullptr);
+        }
+        // libevdev leaves the phys out of a uinput device: it is set on the opening first.
+        const int fd = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            libevdev_free(device);
             return nullptr;
         }
-        return std::make_unique<SystemUinputDevice>(description, device);
+        libevdev_uinput* uinput = nullptr;
+        if ((!description.phys.empty() &&
+             ::ioctl(fd, UI_SET_PHYS, description.phys.c_str()) != 0) ||
+            libevdev_uinput_create_from_device(device, fd, &uinput) != 0) {
+            ::close(fd);
+            libevdev_free(device);
+            return nullptr;
+        }
+        return std::make_unique<SystemUinputDevice>(device, uinput, fd);
+    }
+
+    std::vector<std::uint16_t> disabledKeys(const DeviceCapabilities& mouse) override {
+        if (!quirks_) {
+            quirks_ = LibinputQuirks::loadSystem();
+            std::ifstream dmi("/sys/class/dmi/id/modalias");
+            std::getline(dmi, dmiModalias_);
+        }
+        return quirks_->disabledKeys(QuirkDevice{mouse.bus, mouse.vendor, mouse.product,
+                                                 mouse.version, mouse.name, dmiModalias_});
     }
 
     bool startMonitor() override {
@@ -272,6 +348,9 @@ private:
     int wakeFd_;
     // The waiting thread's only.
     std::vector<pollfd> pollSet_;
+    // Read when first asked for.
+    std::optional<LibinputQuirks> quirks_;
+    std::string dmiModalias_;
 };
 
 }  // namespace
