@@ -59,11 +59,8 @@ ContentView::ContentView(ContentViewDependencies dependencies, const Pages& page
     toolbarLayout->setContentsMargins(8, 4, 8, 4);
     showSidebarButton_ = new QToolButton(toolbar);
     showSidebarButton_->setObjectName("showSidebarButton");
-    showSidebarButton_->setToolTip(QStringLiteral("Show Sidebar"));
-    showSidebarButton_->setAccessibleName(QStringLiteral("Show Sidebar"));
     const QIcon symbol = symbolIcon("sidebar.left");
     if (symbol.isNull()) {
-        showSidebarButton_->setText(QStringLiteral("Show Sidebar"));
         showSidebarButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     } else {
         showSidebarButton_->setIcon(symbol);
@@ -71,8 +68,12 @@ ContentView::ContentView(ContentViewDependencies dependencies, const Pages& page
         showSidebarButton_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     showSidebarButton_->setAutoRaise(true);
+    // It brings a collapsed sidebar back and, while the sidebar shows, hides it; its name says
+    // which it does now.
     connect(showSidebarButton_, &QToolButton::clicked, this, [this] {
-        if (dependencies_.showSidebar) dependencies_.showSidebar();
+        const auto& act =
+            sidebarCollapsed() ? dependencies_.showSidebar : dependencies_.toggleSidebar;
+        if (act) act();
     });
     toolbarLayout->addWidget(showSidebarButton_);
     toolbarLayout->addStretch(1);
@@ -95,6 +96,8 @@ ContentView::ContentView(ContentViewDependencies dependencies, const Pages& page
     detailLayout->addWidget(pages_);
     splitter_->addWidget(sidebar_);
     splitter_->addWidget(detail);
+    sidebar_->installEventFilter(this);
+    labelSidebarButton();
     splitter_->setCollapsible(1, false);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
@@ -131,6 +134,36 @@ ContentView::~ContentView() {
     updateErrorSubscription_.cancel();
     selectionSubscription_.cancel();
     if (updateErrorAlert_) updateErrorAlert_->disconnect(this);
+}
+
+// The splitter keeps a collapsed sidebar's size and moves it out of sight: its share says.
+bool ContentView::sidebarCollapsed() const {
+    return !sidebar_ || !sidebar_->isVisible() || splitter_->sizes().value(0) == 0;
+}
+
+void ContentView::labelSidebarButton() {
+    const QString label =
+        sidebarCollapsed() ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar");
+    if (showSidebarButton_->accessibleName() == label) return;
+    showSidebarButton_->setToolTip(label);
+    showSidebarButton_->setAccessibleName(label);
+    if (showSidebarButton_->icon().isNull()) showSidebarButton_->setText(label);
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sidebar_) {
+        switch (event->type()) {
+            case QEvent::Resize:
+            case QEvent::Move:
+            case QEvent::Show:
+            case QEvent::Hide:
+                labelSidebarButton();
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* ContentView::page(MainSection section) const {

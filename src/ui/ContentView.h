@@ -36,7 +36,7 @@ class WindowAccessView;
 
 // What the root view works with. `availableVersion` is the update controller's published
 // version; `setWindow` receives the window that hosts the view (the main-window store adopts
-// it) and `showSidebar` is the store's; either may be empty.
+// it), `showSidebar` and `toggleSidebar` are the store's; any may be empty.
 struct ContentViewDependencies {
     AppState& appState;
     MouseDeviceManager& mouseDeviceManager;
@@ -46,6 +46,7 @@ struct ContentViewDependencies {
     platform::RunLoop& mainLoop;
     std::function<void(QWidget& window)> setWindow;
     std::function<void()> showSidebar;
+    std::function<void()> toggleSidebar;
 };
 
 // The main window's root view: the sidebar and the page of the selected section side by side,
@@ -112,12 +113,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makePage(const PageFactory& factory, MainSection section);
     QWidget* makePlaceholderPage(MainSection section);
     void openProfileManager();
     void showUpdateError(const std::optional<std::string>& error);
+    bool sidebarCollapsed() const;
+    void labelSidebarButton();
 
     ContentViewDependencies dependencies_;
     ContentViewModel model_;

@@ -29,6 +29,7 @@
 #include "settings/Config.h"
 #include "state/AppState.h"
 #include "support/Text.h"
+#include "ui/AccessibleControls.h"
 #include "ui/ContentView.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MenuChoice.h"
@@ -95,7 +96,7 @@ QWidget* settingRow(const QString& title, const std::optional<QString>& subtitle
     widget->setObjectName(name);
     row->setContentsMargins(0, 10, 0, 10);
     QLabel* symbol = symbolLabel(icon, 15, widget);
-    setForeground(symbol, tintColor(PageTint::accent, widget));
+    setAccentSymbolForeground(symbol);
     symbol->setObjectName(name + QStringLiteral("Icon"));
     symbol->setFixedWidth(22);
     symbol->setAlignment(Qt::AlignCenter);
@@ -187,6 +188,8 @@ DevicesPage::DevicesPage(ContentView& view, DevicesPageDependencies dependencies
     selector_->setFixedWidth(170 + 28);
     selector_->setMenu(new QMenu(selector_));
     selector_->menu()->setObjectName(QStringLiteral("deviceSelectorMenu"));
+    selector_->setAccessibleName(QStringLiteral("Mouse"));
+    setAccessibleRole(selector_, QAccessible::ButtonMenu);
     header->addAction(selector_);
 
     auto* add = new QPushButton(header);
@@ -349,6 +352,7 @@ void DevicesPage::updateSelector() {
     const std::string selectedID = drawn_->selected ? drawn_->selected->id : std::string();
     const QString name = toQString(drawn_->name);
     setFittedButtonText(selector_, name);
+    setAccessibleValue(selector_, name);
     int index = 0;
     for (const auto& [id, entryName] : drawn_->entries) {
         QAction* action = menu->addAction(actionText(entryName));
@@ -426,7 +430,7 @@ QWidget* DevicesPage::makeHeader(const MouseDevice& device, QWidget* parent) {
     QWidget* header = hbox(parent, 14, &row);
     header->setObjectName(QStringLiteral("mouseCardHeader"));
     QLabel* badge = symbolLabel("computermouse.fill", 20, header);
-    setForeground(badge, tintColor(PageTint::accent, header));
+    setAccentSymbolForeground(badge);
     badge->setObjectName(QStringLiteral("mouseBadge"));
     badge->setFixedSize(46, 46);
     badge->setAlignment(Qt::AlignCenter);
@@ -500,6 +504,7 @@ QWidget* DevicesPage::makeDisplayModePicker(const MouseDevice& device, QWidget* 
     auto* picker = new QComboBox(parent);
     passWheelToPageUnlessFocused(picker);
     picker->setObjectName(QStringLiteral("displayModePicker"));
+    setAccessibleLabel(picker, QStringLiteral("Device status"));
     picker->setFixedWidth(130);
     for (const auto mode : allCases<MenuBarDeviceDisplayMode>()) {
         picker->addItem(toQString(title(mode)), int(mode));
@@ -523,7 +528,7 @@ QWidget* DevicesPage::makeMenuBarInfoRow(const MouseDevice& device, QWidget* par
     widget->setObjectName(QStringLiteral("menuBarInfoRow"));
     row->setContentsMargins(0, 10, 0, 10);
     QLabel* icon = symbolLabel("list.bullet.rectangle", 15, widget);
-    setForeground(icon, tintColor(PageTint::accent, widget));
+    setAccentSymbolForeground(icon);
     icon->setFixedWidth(22);
     row->addWidget(icon);
     row->addWidget(
@@ -532,9 +537,12 @@ QWidget* DevicesPage::makeMenuBarInfoRow(const MouseDevice& device, QWidget* par
     auto* summary = new QPushButton(widget);
     summary->setObjectName(QStringLiteral("menuBarInfoSummary"));
     summary->setFlat(true);
+    drawKeyboardFocus(summary);
     setSecondaryForeground(summary);
     summary->setText(toQString(devicespage::menuBarInfoSummary(drawn_->fields)) +
                      QStringLiteral("  \u203A"));
+    summary->setAccessibleName(QStringLiteral("Menu bar items"));
+    setAccessibleValue(summary, toQString(devicespage::menuBarInfoSummary(drawn_->fields)));
     connect(summary, &QPushButton::clicked, this,
             [this, device, summary] { openMenuBarInfoPopover(device, summary); });
     row->addWidget(summary);
@@ -557,7 +565,7 @@ void DevicesPage::openMenuBarInfoPopover(const MouseDevice& device, QWidget* anc
     heading->setObjectName(QStringLiteral("menuBarInfoPopoverTitle"));
     stack->addWidget(heading);
     for (const auto field : allCases<MenuBarDeviceInfoField>()) {
-        auto* box = new QCheckBox(toQString(title(field)), popover);
+        auto* box = outlinedCheckBox(toQString(title(field)), popover);
         box->setObjectName(QStringLiteral("menuBarInfoField_") + rawID(rawValue(field)));
         connect(box, &QCheckBox::toggled, this, [this, field, id = device.id](bool on) {
             dependencies_.devices.setMenuBarInfoFieldVisible(field, on, id);
@@ -681,6 +689,7 @@ QWidget* DevicesPage::makeDPIPicker(const MouseDevice& device, QWidget* parent) 
     auto* combo = new QComboBox(parent);
     passWheelToPageUnlessFocused(combo);
     combo->setObjectName(QStringLiteral("dpiPicker"));
+    setAccessibleLabel(combo, QStringLiteral("DPI"));
     combo->setFixedWidth(120);
     const auto picker = devicespage::dpiPicker(device);
     fillPicker(combo, picker);
@@ -706,6 +715,7 @@ QWidget* DevicesPage::makePollingRatePicker(const MouseDevice& device, QWidget* 
     auto* combo = new QComboBox(parent);
     passWheelToPageUnlessFocused(combo);
     combo->setObjectName(QStringLiteral("pollingRatePicker"));
+    setAccessibleLabel(combo, QStringLiteral("Polling rate"));
     combo->setFixedWidth(110);
     const auto picker =
         devicespage::pollingRatePicker(device.pollingRateHz, drawn_->pollingOptions);
@@ -778,6 +788,7 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
     if (model.showsColorWell()) {
         auto* well = new QPushButton(headingRow);
         well->setObjectName(QStringLiteral("zoneColorWell"));
+        well->setAccessibleName(QStringLiteral("%1 colour").arg(toQString(zone.name)));
         well->setFixedSize(28, 22);
         const MouseLightingColor color = model.color();
         // With a border of its own the style sheet fills the well with the colour as it is;
@@ -794,6 +805,7 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
     auto* effects = new QComboBox(headingRow);
     passWheelToPageUnlessFocused(effects);
     effects->setObjectName(QStringLiteral("zoneEffectPicker"));
+    setAccessibleLabel(effects, QStringLiteral("%1 effect").arg(toQString(zone.name)));
     effects->setFixedWidth(120);
     for (const auto effect : zone.supportedEffects) {
         effects->addItem(toQString(title(effect)), int(effect));
@@ -832,6 +844,7 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
         auto* slider = new QSlider(Qt::Horizontal, brightness);
         passWheelToPageUnlessFocused(slider);
         slider->setObjectName(QStringLiteral("zoneBrightness"));
+        slider->setAccessibleName(QStringLiteral("%1 brightness").arg(toQString(zone.name)));
         slider->setRange(100, 10000);
         slider->setValue(int(std::clamp(model.intensity(), 1.0, 100.0) * 100));
         row->addWidget(slider, 1);
@@ -842,6 +855,7 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
             QStringLiteral("%1%").arg(devicespage::roundedPercent(model.intensity())),
             captionFont(), brightness);
         value->setObjectName(QStringLiteral("zoneBrightnessValue"));
+        setAccessibleValue(slider, value->text());
         value->setFixedWidth(38);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(value);
@@ -855,6 +869,7 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
             if (found == editors_.end()) return;
             found->second->dragIntensity(v / 100.0);
             value->setText(QStringLiteral("%1%").arg(devicespage::roundedPercent(v / 100.0)));
+            setAccessibleValue(slider, value->text());
             // A change without a drag (keys, wheel) is an interaction of its own.
             if (!slider->isSliderDown()) end();
         });
@@ -868,6 +883,7 @@ QWidget* DevicesPage::makeZoneEditor(const std::string& deviceID, std::int64_t z
         auto* picker = new QComboBox(speed);
         passWheelToPageUnlessFocused(picker);
         picker->setObjectName(QStringLiteral("zoneSpeedPicker"));
+        setAccessibleLabel(picker, QStringLiteral("%1 speed").arg(toQString(zone.name)));
         for (const auto& entry : devicespage::speedEntries) {
             picker->addItem(toQString(entry.title),
                             QVariant::fromValue<qlonglong>(entry.durationMs));
@@ -935,7 +951,11 @@ QWidget* DevicesPage::makeTechnicalDetails(const MouseDevice& device, QWidget* p
     stack->setSpacing(0);
     auto* disclosure = new QPushButton(section);
     disclosure->setObjectName(QStringLiteral("technicalDetailsToggle"));
+    disclosure->setAccessibleName(QStringLiteral("Technical details"));
+    setAccessibleValue(disclosure,
+                       drawn_->details ? QStringLiteral("Shown") : QStringLiteral("Hidden"));
     disclosure->setFlat(true);
+    drawKeyboardFocus(disclosure);
     disclosure->setProperty("symbolName", drawn_->details ? QStringLiteral("chevron.down")
                                                           : QStringLiteral("chevron.right"));
     {
@@ -976,6 +996,7 @@ QWidget* DevicesPage::makeTechnicalDetails(const MouseDevice& device, QWidget* p
         // Selectable and copied whole, however it is shortened on screen.
         auto* value = new QLineEdit(toQString(info.value), widget);
         value->setObjectName(QStringLiteral("infoValue"));
+        value->setAccessibleName(toQString(info.title));
         value->setReadOnly(true);
         value->setFrame(false);
         value->setAlignment(Qt::AlignRight);
@@ -983,7 +1004,11 @@ QWidget* DevicesPage::makeTechnicalDetails(const MouseDevice& device, QWidget* p
         if (info.monospaced) font.setFamily(QStringLiteral("monospace"));
         value->setFont(font);
         value->setProperty("monospaced", info.monospaced);
-        value->setStyleSheet(QStringLiteral("background: transparent;"));
+        // Clear through the palette: a style sheet would hold the colours of the theme it was
+        // set under.
+        QPalette clear;
+        clear.setBrush(QPalette::Base, Qt::transparent);
+        value->setPalette(clear);
         value->setCursorPosition(0);
         row->addWidget(value, 1);
         stack->addWidget(widget);
@@ -1032,6 +1057,8 @@ void DevicesPage::openAddDeviceSheet() {
     if (addSheet_) return;
 
     QDialog* sheet = makeSheet(QStringLiteral("addDeviceSheet"), 540, this);
+    sheet->setWindowTitle(QStringLiteral("Add Mouse"));
+    sheet->setAccessibleName(QStringLiteral("Add Mouse"));
     sheet->setFixedHeight(420);
     addParts_ = std::make_unique<AddSheetParts>();
     auto* stack = new QVBoxLayout(sheet);
@@ -1073,7 +1100,9 @@ void DevicesPage::openAddDeviceSheet() {
 
     auto* list = new QListWidget(sheet);
     list->setObjectName(QStringLiteral("addDeviceList"));
+    list->setAccessibleName(QStringLiteral("Connected mice"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    followRowSelection(list);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stack->addWidget(list, 1);
     addParts_->list = list;
@@ -1097,6 +1126,7 @@ void DevicesPage::openAddDeviceSheet() {
     QPushButton* cancel = sheetButton(QStringLiteral("Cancel"), "addSheetCancel", footer);
     QPushButton* add = sheetButton(QStringLiteral("Add"), "addSheetAdd", footer);
     add->setDefault(true);
+    drawKeyboardFocus(add);
     addParts_->add = add;
     buttons->addWidget(refresh);
     buttons->addStretch(1);
@@ -1155,6 +1185,12 @@ void DevicesPage::refreshAddSheet() {
             auto* item = new QListWidgetItem(list);
             item->setData(Qt::UserRole, toQString(device.id));
             item->setData(Qt::UserRole + 1, toQString(row.label));
+            // A screen reader reads the row as it is drawn: name, maker, what it offers.
+            item->setData(
+                Qt::AccessibleTextRole,
+                QStringList{toQString(devices.displayName(device)),
+                            toQString(devicespage::makerText(device)), toQString(row.label)}
+                    .join(QStringLiteral(", ")));
             item->setFlags(row.selectable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
                                           : Qt::NoItemFlags);
             QHBoxLayout* layout = nullptr;
@@ -1162,7 +1198,7 @@ void DevicesPage::refreshAddSheet() {
             widget->setObjectName(QStringLiteral("addDeviceRow"));
             layout->setContentsMargins(6, 6, 6, 6);
             QLabel* icon = symbolLabel("computermouse.fill", 18, widget);
-            setForeground(icon, tintColor(PageTint::accent, widget));
+            setAccentSymbolForeground(icon);
             icon->setFixedWidth(28);
             layout->addWidget(icon);
             auto* texts = new QVBoxLayout;
@@ -1191,9 +1227,13 @@ void DevicesPage::refreshAddSheet() {
             widget->setEnabled(row.selectable);
             item->setSizeHint(widget->sizeHint());
             list->setItemWidget(item, widget);
-            if (row.selectable && pendingDeviceID_ == device.id) item->setSelected(true);
+            if (row.selectable && pendingDeviceID_ == device.id) {
+                item->setSelected(true);
+                list->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+            }
         }
     }
+    markChosenRows(list);
     updateAddButton();
 }
 
@@ -1227,6 +1267,8 @@ void DevicesPage::openRenameDeviceSheet(const MouseDevice& device) {
     if (renameSheet_) renameSheet_->close();
 
     QDialog* sheet = makeSheet(QStringLiteral("renameDeviceSheet"), 400, this);
+    sheet->setWindowTitle(QStringLiteral("Rename Mouse"));
+    sheet->setAccessibleName(QStringLiteral("Rename Mouse"));
     auto* stack = new QVBoxLayout(sheet);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(20);
@@ -1239,12 +1281,14 @@ void DevicesPage::openRenameDeviceSheet(const MouseDevice& device) {
     auto* field = new QLineEdit(toQString(deviceNameDraft_), sheet);
     field->setObjectName(QStringLiteral("deviceNameField"));
     field->setPlaceholderText(QStringLiteral("Mouse name"));
+    field->setAccessibleName(QStringLiteral("Mouse name"));
     stack->addWidget(field);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     QPushButton* cancel = sheetButton(QStringLiteral("Cancel"), "renameCancel", sheet);
     QPushButton* save = sheetButton(QStringLiteral("Save"), "renameSave", sheet);
     save->setDefault(true);
+    drawKeyboardFocus(save);
     buttons->addWidget(cancel);
     buttons->addWidget(save);
     stack->addLayout(buttons);
@@ -1283,6 +1327,8 @@ void DevicesPage::beginCustomDPI(const MouseDevice& device) {
     if (customDPISheet_) customDPISheet_->close();
 
     QDialog* sheet = makeSheet(QStringLiteral("customDPISheet"), 400, this);
+    sheet->setWindowTitle(QStringLiteral("Custom DPI"));
+    sheet->setAccessibleName(QStringLiteral("Custom DPI"));
     auto* stack = new QVBoxLayout(sheet);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(20);
@@ -1299,6 +1345,7 @@ void DevicesPage::beginCustomDPI(const MouseDevice& device) {
     auto* field = new QLineEdit(toQString(customDPIDraft_), sheet);
     field->setObjectName(QStringLiteral("customDPIField"));
     field->setPlaceholderText(QStringLiteral("DPI"));
+    field->setAccessibleName(QStringLiteral("DPI"));
     fieldStack->addWidget(field);
     QLabel* message = plainLabel(QString(), captionFont(), sheet);
     message->setObjectName(QStringLiteral("customDPIMessage"));
@@ -1311,6 +1358,7 @@ void DevicesPage::beginCustomDPI(const MouseDevice& device) {
     QPushButton* cancel = sheetButton(QStringLiteral("Cancel"), "customDPICancel", sheet);
     QPushButton* apply = sheetButton(QStringLiteral("Apply"), "customDPIApply", sheet);
     apply->setDefault(true);
+    drawKeyboardFocus(apply);
     buttons->addWidget(cancel);
     buttons->addWidget(apply);
     stack->addLayout(buttons);

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPen>
 #include <QPointer>
@@ -28,6 +29,7 @@
 #include "settings/SettingsPresets.h"
 #include "state/AppState.h"
 #include "support/RawEnum.h"
+#include "ui/AccessibleControls.h"
 #include "ui/CircleIcon.h"
 #include "ui/ContentView.h"
 #include "ui/PageHeader.h"
@@ -67,7 +69,7 @@ CardFrame makeCardFrame(const char* id, std::string_view symbol, const QString& 
 
     auto* header = new QHBoxLayout;
     auto* icon = symbolLabel(symbol, 18, card);
-    setForeground(icon, tintColor(PageTint::accent, card));
+    setAccentSymbolForeground(icon);
     icon->setObjectName(name(id, "Icon"));
     header->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
@@ -114,7 +116,8 @@ void bindCard(const CardFrame& frame, FeatureCard kind, Property<bool>& flag, Ap
 // A segmented picker: one checkable segment per choice, exactly one checked.
 class SegmentedPicker final : public QWidget {
 public:
-    SegmentedPicker(const char* id, const std::vector<std::pair<std::string_view, QString>>& cases,
+    SegmentedPicker(const char* id, const QString& title,
+                    const std::vector<std::pair<std::string_view, QString>>& cases,
                     std::function<void(int)> choose, QWidget* parent)
         : QWidget(parent) {
         setObjectName(name(id, "Picker"));
@@ -137,6 +140,7 @@ public:
         QObject::connect(group_, &QButtonGroup::idClicked, this,
                          [choose = std::move(choose)](int index) { choose(index); });
         markSegments(this);
+        presentAsChoiceGroup(this, title);
     }
 
     void select(int index) {
@@ -180,7 +184,8 @@ QWidget* presetSection(const char* id, const QString& title, Property<Preset>& p
     static constexpr std::array<Preset, 4> order{Preset::low, Preset::medium, Preset::high,
                                                  Preset::custom};
     auto* picker = new SegmentedPicker(
-        id, presetCases<Preset>(), [&preset](int index) { preset.set(order[index]); }, section);
+        id, title, presetCases<Preset>(), [&preset](int index) { preset.set(order[index]); },
+        section);
     layout->addLayout(labelledRow(title, picker, section));
 
     auto* sliderRow = new QWidget(section);
@@ -195,6 +200,7 @@ QWidget* presetSection(const char* id, const QString& title, Property<Preset>& p
     passWheelToPageUnlessFocused(slider);
     slider->setObjectName(name(id, "Slider"));
     slider->setRange(0, features::SliderScale::steps);
+    slider->setAccessibleName(title);
     row->addWidget(slider, 1);
     QLabel* high = symbolLabel(highSymbol, 9, sliderRow);
     setSecondaryForeground(high);
@@ -222,6 +228,7 @@ QWidget* presetSection(const char* id, const QString& title, Property<Preset>& p
         const QSignalBlocker blocker(slider);
         slider->setValue(scale.position(number));
         value->setText(toQString(features::fixedText(number, decimals)));
+        setAccessibleValue(slider, value->text());
     }));
     return section;
 }
@@ -239,9 +246,11 @@ QWidget* shortcutRow(const char* id, Property<ScrollZoomShortcutModifierSet>& st
     }
     auto* holder = new QWidget(parent);
     holder->setObjectName(name(id, "ShortcutRow"));
+    const QString title = QStringLiteral("Shortcut");
     auto* picker = new SegmentedPicker(
-        id, cases, [choose = std::move(choose)](int index) { choose(order[index]); }, holder);
-    auto* row = labelledRow(QStringLiteral("Shortcut"), picker, holder);
+        id, title, cases, [choose = std::move(choose)](int index) { choose(order[index]); },
+        holder);
+    auto* row = labelledRow(title, picker, holder);
     row->setContentsMargins(0, 0, 0, 0);
     holder->setLayout(row);
     subscriptions.push_back(
@@ -274,14 +283,14 @@ public:
         auto* box = new QHBoxLayout;
         box->setContentsMargins(8, 5, 8, 5);
         box->setSpacing(6);
-        auto* down = new QToolButton(this);
+        down_ = new QToolButton(this);
+        auto* down = down_;
         down->setObjectName(QStringLiteral("delayDown"));
         down->setText(QStringLiteral("\u2212"));
-        down->setAccessibleName(QStringLiteral("Decrease delay"));
-        auto* up = new QToolButton(this);
+        up_ = new QToolButton(this);
+        auto* up = up_;
         up->setObjectName(QStringLiteral("delayUp"));
         up->setText(QStringLiteral("+"));
-        up->setAccessibleName(QStringLiteral("Increase delay"));
         box->addWidget(down);
         box->addWidget(up);
         QFont mono = subheadlineFont();
@@ -332,10 +341,18 @@ public:
         setSymbol(icon_, button.iconName(), 15);
         name_->setText(toQString(button.buttonName()));
         value_->setText(QString::number(button.debounceTimeMs));
+        // The steppers say whose delay they step; the delay is their value.
+        down_->setAccessibleName(QStringLiteral("Decrease delay of %1").arg(name_->text()));
+        up_->setAccessibleName(QStringLiteral("Increase delay of %1").arg(name_->text()));
+        const QString delay = QStringLiteral("%1 ms").arg(button.debounceTimeMs);
+        setAccessibleValue(down_, delay);
+        setAccessibleValue(up_, delay);
     }
 
 private:
     TargetButton button_;
+    QToolButton* down_;
+    QToolButton* up_;
     CircleIcon* icon_;
     QLabel* name_;
     QLabel* value_;
@@ -418,6 +435,7 @@ QWidget* FeaturesPage::makeClickDebounceCard() {
         new QPushButton(QStringLiteral("Not detecting your mouse events?"), frame.settings);
     reportLink_->setObjectName(QStringLiteral("reportIssueLink"));
     reportLink_->setFlat(true);
+    drawKeyboardFocus(reportLink_);
     reportLink_->setCursor(Qt::PointingHandCursor);
     reportLink_->setFont(captionFont());
     setSecondaryForeground(reportLink_);

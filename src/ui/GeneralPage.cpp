@@ -10,6 +10,7 @@
 
 #include "settings/AppTheme.h"
 #include "state/AppState.h"
+#include "ui/AccessibleControls.h"
 #include "ui/PageHeader.h"
 #include "ui/PageStyle.h"
 #include "ui/SettingsCard.h"
@@ -51,6 +52,7 @@ GeneralPage::GeneralPage(AppState& store, QWidget* permissionBanner, QWidget* pa
         segmentRow->addWidget(segment);
     }
     markSegments(segments);
+    presentAsChoiceGroup(segments, QStringLiteral("Theme"));
     themeRow->addWidget(segments);
     connect(themes_, &QButtonGroup::idClicked, this,
             [this](int id) { store_.appTheme.set(static_cast<AppTheme>(id)); });

@@ -20,7 +20,7 @@ LinkRow::LinkRow(std::string_view icon, QWidget* titleWidget, QWidget* parent)
     symbol->setFixedWidth(22);
     symbol->setAlignment(Qt::AlignCenter);
     setSymbol(symbol, icon, 16);
-    setForeground(symbol, tintColor(PageTint::accent, this));
+    setAccentSymbolForeground(symbol);
     row->addWidget(symbol);
     row->addWidget(titleWidget, 1);
 

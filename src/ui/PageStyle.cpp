@@ -2,14 +2,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QWidget>
@@ -78,12 +82,22 @@ QColor mixed(const QColor& front, const QColor& back, double weight) {
 constexpr double kSecondaryWeight = 0.55;
 // A little above 4.5:1, so that rounding to whole channel values never drops below it.
 constexpr double kSecondaryContrast = 4.6;
+// Symbols and the outlines of controls: 3:1, with the same room for rounding.
+constexpr double kSymbolContrast = 3.1;
 }  // namespace
 
 double contrastRatio(const QColor& a, const QColor& b) {
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
+
+namespace {
+// A palette whose background is the accent: that of a chosen row.
+bool standsOnAccent(const QPalette& palette) {
+    return palette.color(QPalette::Active, QPalette::Window) ==
+           palette.color(QPalette::Active, QPalette::Highlight);
+}
+}  // namespace
 
 namespace {
 // The first of `tone`'s colours, from `weight` on towards 1, that reads at the secondary contrast
@@ -129,9 +143,14 @@ public:
     static void apply(QWidget* widget) {
         const QWidget* parent = widget->parentWidget();
         const QPalette& inherited = parent ? parent->palette() : QApplication::palette();
-        const QColor tone = widget->property(kToneProperty).toString() == QLatin1String(kAccentTone)
-                                ? accentTextColor(inherited)
-                                : secondaryColor(inherited);
+        const QString kind = widget->property(kToneProperty).toString();
+        // On a chosen row every text takes the row's text colour: the selection under it may be
+        // drawn a shade lighter where it has the keyboard focus, and leaves no room for a tone.
+        const QColor tone =
+            standsOnAccent(inherited) ? inherited.color(QPalette::Active, QPalette::WindowText)
+            : kind == QLatin1String(kAccentTone)       ? accentTextColor(inherited)
+            : kind == QLatin1String(kAccentSymbolTone) ? accentSymbolColor(inherited)
+                                                       : secondaryColor(inherited);
         // Setting the palette announces a change of its own; an equal colour ends the round.
         if (widget->palette().color(QPalette::Active, QPalette::WindowText) == tone) return;
         setForeground(widget, tone);
@@ -139,6 +158,7 @@ public:
 
     static constexpr const char* kToneProperty = "foregroundTone";
     static constexpr const char* kAccentTone = "accent";
+    static constexpr const char* kAccentSymbolTone = "accentSymbol";
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -209,6 +229,16 @@ private:
         if (!first) {
             painter.drawLine(QPointF(0.5, 0.5), QPointF(0.5, segment.height() - 0.5));
         }
+        // The keyboard's place: a ring inside the segment, in a colour that stands out from its
+        // fill (the accent on a plain segment, the text on the accent of the chosen one).
+        if (segment.hasFocus()) {
+            painter.setPen(QPen(chosen ? palette.color(group, QPalette::HighlightedText)
+                                       : palette.color(group, QPalette::Highlight),
+                                2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(segment.rect()).adjusted(2.5, 2.5, -2.5, -2.5),
+                                    radius - 2, radius - 2);
+        }
         painter.setPen(chosen ? palette.color(group, QPalette::HighlightedText)
                               : palette.color(group, QPalette::ButtonText));
         painter.setFont(segment.font());
@@ -234,6 +264,73 @@ void setSecondaryForeground(QWidget* widget) {
 
 void setAccentForeground(QWidget* widget) {
     setTone(widget, ForegroundTone::kAccentTone);
+}
+
+void setAccentSymbolForeground(QWidget* widget) {
+    setTone(widget, ForegroundTone::kAccentSymbolTone);
+}
+
+QColor accentSymbolColor(const QPalette& palette) {
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    // On the accent itself (a chosen row) the symbol takes the text colour it stands beside.
+    if (standsOnAccent(palette)) return text;
+    // Elsewhere the accent, shaded towards the text just enough for 3:1 against the window.
+    for (double weight = 0; weight < 1.0; weight += 0.025) {
+        const QColor candidate = mixed(text, accent, weight);
+        if (contrastRatio(candidate, window) >= kSymbolContrast) return candidate;
+    }
+    return text;
+}
+
+// The rows' own widgets of a list know nothing of the selection drawn under them: a chosen row
+// takes the selection's colours, the others those of the list again.
+void markChosenRows(QListWidget* list) {
+    for (int index = 0; index < list->count(); ++index) {
+        QListWidgetItem* item = list->item(index);
+        QWidget* row = list->itemWidget(item);
+        if (!row) continue;
+        if (!item->isSelected()) {
+            if (row->property("chosen").toBool()) {
+                row->setProperty("chosen", false);
+                row->setPalette(QPalette());
+            }
+            continue;
+        }
+        const QPalette& outer = list->palette();
+        QPalette chosen;
+        for (const auto role : {QPalette::Window, QPalette::Base}) {
+            chosen.setColor(role, outer.color(QPalette::Active, QPalette::Highlight));
+        }
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            chosen.setColor(role, outer.color(QPalette::Active, QPalette::HighlightedText));
+        }
+        row->setProperty("chosen", true);
+        row->setPalette(chosen);
+    }
+}
+
+namespace {
+class ChosenRows final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange) {
+            if (auto* list = qobject_cast<QListWidget*>(watched)) markChosenRows(list);
+        }
+        return false;
+    }
+};
+}  // namespace
+
+void followRowSelection(QListWidget* list) {
+    watch<ChosenRows>(list);
+    QObject::connect(list, &QListWidget::itemSelectionChanged, list,
+                     [list] { markChosenRows(list); });
+    markChosenRows(list);
 }
 
 void setForeground(QWidget* widget, const QColor& color) {
@@ -329,6 +426,81 @@ QWidget* insetDivider(const QMargins& margins, QWidget* parent) {
     layout->setContentsMargins(margins);
     layout->addWidget(divider(holder));
     return holder;
+}
+
+namespace {
+// Paints the widget as it paints itself, then a ring inside its edge while the keyboard is on it.
+class KeyboardFocusRing final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->hasFocus() || !widget->window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            return false;
+        }
+        static_cast<QObject*>(widget)->event(event);
+        QPainter painter(widget);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // On a chosen cell, which stands on the accent, the ring takes the text on it.
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        const bool onAccent = button && button->isChecked();
+        painter.setPen(
+            QPen(widget->palette().color(
+                     QPalette::Active, onAccent ? QPalette::HighlightedText : QPalette::Highlight),
+                 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1), 4, 4);
+        return true;
+    }
+};
+}  // namespace
+
+void drawKeyboardFocus(QWidget* widget) {
+    watch<KeyboardFocusRing>(widget);
+}
+
+namespace {
+// Qt's own box is edged in a shade of the window colour, all but invisible on a dark window: the
+// edge is drawn again in a colour that keeps 3:1.
+class OutlinedCheckBox final : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QCheckBox::paintEvent(event);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(controlOutlineColor(palette(), isEnabled()), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -1.5, -1.5), 2, 2);
+    }
+};
+}  // namespace
+
+QCheckBox* outlinedCheckBox(const QString& text, QWidget* parent) {
+    return new OutlinedCheckBox(text, parent);
+}
+
+QColor controlOutlineColor(const QPalette& palette, bool enabled) {
+    if (!enabled) return palette.color(QPalette::Disabled, QPalette::WindowText);
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    for (double weight = 0.3; weight < 1.0; weight += 0.025) {
+        const QColor candidate = mixed(text, window, weight);
+        if (contrastRatio(candidate, window) >= kSymbolContrast &&
+            contrastRatio(candidate, base) >= kSymbolContrast) {
+            return candidate;
+        }
+    }
+    return text;
 }
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {

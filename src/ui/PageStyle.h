@@ -9,7 +9,9 @@
 #include "app/ActivityPageContent.h"
 
 class QFrame;
+class QCheckBox;
 class QLabel;
+class QListWidget;
 class QMargins;
 class QMenu;
 class QAction;
@@ -44,6 +46,16 @@ QColor accentTextColor(const QPalette& palette);
 void setSecondaryForeground(QWidget* widget);
 // The same with the accent text colour.
 void setAccentForeground(QWidget* widget);
+// A symbol in the accent colour, or in the text colour where it stands on the accent (a chosen
+// row), worked out again whenever the palette it inherits changes.
+void setAccentSymbolForeground(QWidget* widget);
+QColor accentSymbolColor(const QPalette& palette);
+// Gives the widgets of a list's rows the selection's colours while their row is chosen (their
+// texts, symbols and secondary texts follow), now and whenever the selection or the palette
+// changes; once a list.
+void followRowSelection(QListWidget* list);
+// The same once, for a selection changed or rows made while the list's signals were blocked.
+void markChosenRows(QListWidget* list);
 
 // Draws the checkable buttons of a segmented picker (its direct children, made before this call)
 // as one strip whose chosen segment stands on the accent colour, in the colours of the palette
@@ -73,6 +85,16 @@ QFrame* verticalDivider(QWidget* parent);
 QColor separatorColor(const QPalette& palette);
 // A divider inset by `margins` within a holder of its own.
 QWidget* insetDivider(const QMargins& margins, QWidget* parent);
+
+// A ring in the accent colour inside the widget's edge while it has the keyboard focus, for a
+// control whose style draws none (a flat button, a default button, one with a style sheet).
+void drawKeyboardFocus(QWidget* widget);
+
+// A check box whose empty box keeps an edge of 3:1 against the window in either theme.
+QCheckBox* outlinedCheckBox(const QString& text, QWidget* parent);
+// The edge of a control that must show where it is: 3:1 against the window and a card; the
+// dimmed text colour for one that cannot be used.
+QColor controlOutlineColor(const QPalette& palette, bool enabled);
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
 // An action or button text: `&` doubled, so a name never turns into a shortcut.

@@ -1,5 +1,6 @@
 #include "ui/PermissionBanner.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -93,18 +94,40 @@ PermissionBanner::PermissionBanner(AppState& appState, std::function<void()> sho
                 setAttribute(Qt::WA_WState_ExplicitShowHide, false);  // as when it was made
             }
         });
+    adoptTint();
 }
 
 PermissionBanner::~PermissionBanner() = default;
+
+// The banner's tint over the window it sits on.
+QColor PermissionBanner::tinted(const QColor& window) {
+    constexpr double amount = 0.10;
+    return QColor::fromRgbF(float(window.redF() * (1 - amount) + orange.redF() * amount),
+                            float(window.greenF() * (1 - amount) + orange.greenF() * amount),
+                            float(window.blueF() * (1 - amount) + orange.blueF() * amount));
+}
+
+// Its toned texts are worked out against what they stand on: the tint, given as the base colour
+// they are checked against, anew for every palette.
+void PermissionBanner::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) adoptTint();
+}
+
+void PermissionBanner::adoptTint() {
+    const QColor under = tinted(palette().color(QPalette::Active, QPalette::Window));
+    if (palette().color(QPalette::Active, QPalette::Base) == under) return;
+    QPalette adjusted = palette();
+    adjusted.setColor(QPalette::Base, under);
+    setPalette(adjusted);
+}
 
 void PermissionBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    QColor fill = orange;
-    fill.setAlphaF(0.10);
-    painter.fillPath(shape, fill);
+    painter.fillPath(shape, tinted(palette().color(QPalette::Window)));
     QColor outline = orange;
     outline.setAlphaF(0.30);
     painter.setPen(QPen(outline, 1));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFrame>
 #include <functional>
 
@@ -28,6 +29,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    static QColor tinted(const QColor& window);
+    void adoptTint();
 
 private:
     QPushButton* settingsButton_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "settings/Config.h"
 #include "state/AppState.h"
+#include "ui/AccessibleControls.h"
 #include "ui/MenuChoice.h"
 #include "ui/PageStyle.h"
 #include "ui/Symbols.h"
@@ -26,6 +27,9 @@ ProfileHeaderMenu::ProfileHeaderMenu(AppState& store, std::function<void()> open
     menu_->setObjectName(QStringLiteral("profileMenu"));
     makeScrollable(menu_);
     setMenu(menu_);
+    // Named by what it picks; the chosen profile is its value.
+    setAccessibleName(QStringLiteral("Profile"));
+    setAccessibleRole(this, QAccessible::ButtonMenu);
 
     // Both arrive before the store keeps them; the menu builds from its own copies. A setting
     // of a profile changes nothing it shows, and with many profiles a rebuild is costly.
@@ -59,6 +63,7 @@ void ProfileHeaderMenu::rebuild() {
     setProperty("profileName", name);
     setProperty("iconName", toQString(profileIconSymbol(active ? active->icon : "")));
     setToolTip(name);
+    setAccessibleValue(this, name);
     // One line, cut at the tail where it does not fit.
     setFixedWidth(kLabelWidth + 24);
     setFittedButtonText(this, name);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/AccessibleControls.h"
 #include "ui/PageStyle.h"
 #include "ui/Symbols.h"
 
@@ -36,6 +37,7 @@ ProfileManagerSheet::ProfileManagerSheet(AppState& store, QWidget* parent)
 
     list_ = new QListWidget(body);
     list_->setObjectName(QStringLiteral("profileList"));
+    list_->setAccessibleName(QStringLiteral("Profiles"));
     list_->setFixedWidth(190);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     columns->addWidget(list_);
@@ -53,7 +55,7 @@ ProfileManagerSheet::ProfileManagerSheet(AppState& store, QWidget* parent)
     badge_->setObjectName(QStringLiteral("profileBadge"));
     badge_->setFixedSize(48, 48);
     badge_->setAlignment(Qt::AlignCenter);
-    setForeground(badge_, tintColor(PageTint::accent, this));
+    setAccentSymbolForeground(badge_);
     QColor badgeFill = tintColor(PageTint::accent, this);
     badgeFill.setAlphaF(0.12f);
     badge_->setStyleSheet(QStringLiteral("QLabel { border-radius: 24px; background: %1; }")
@@ -62,6 +64,7 @@ ProfileManagerSheet::ProfileManagerSheet(AppState& store, QWidget* parent)
     nameField_ = new QLineEdit(editor);
     nameField_->setObjectName(QStringLiteral("profileNameField"));
     nameField_->setPlaceholderText(QStringLiteral("Profile name"));
+    nameField_->setAccessibleName(QStringLiteral("Profile name"));
     nameField_->setFrame(false);
     nameField_->setFont(titleFont());
     nameField_->installEventFilter(this);
@@ -74,12 +77,16 @@ ProfileManagerSheet::ProfileManagerSheet(AppState& store, QWidget* parent)
     auto* heading = plainLabel(QStringLiteral("Choose Icon"), systemFont(11, QFont::DemiBold));
     setSecondaryForeground(heading);
     iconSection->addWidget(heading);
-    auto* grid = new QGridLayout;
+    // The cells are one choice: a group of its own, named by its heading.
+    auto* cells = new QWidget(editor);
+    cells->setObjectName(QStringLiteral("iconGrid"));
+    auto* grid = new QGridLayout(cells);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
     int index = 0;
     for (std::string_view name : profileIcons) {
-        auto* cell = new QToolButton(editor);
+        auto* cell = new QToolButton(cells);
         cell->setObjectName(QStringLiteral("icon_") + toQString(name));
         cell->setProperty("iconName", toQString(name));
         cell->setToolTip(toQString(profileIconTitle(name)));
@@ -93,13 +100,15 @@ ProfileManagerSheet::ProfileManagerSheet(AppState& store, QWidget* parent)
                            "QToolButton:checked { background: palette(highlight); }"));
         cell->setIcon(symbolIcon(profileIconSymbol(name), CheckedSymbol::onAccent));
         cell->setIconSize(QSize(18, 18));
+        drawKeyboardFocus(cell);
         connect(cell, &QToolButton::clicked, this,
                 [this, name] { model_.chooseIcon(std::string(name)); });
         grid->addWidget(cell, index / 6, index % 6, Qt::AlignCenter);
         iconCells_.push_back(cell);
         ++index;
     }
-    iconSection->addLayout(grid);
+    presentAsChoiceGroup(cells, QStringLiteral("Choose Icon"));
+    iconSection->addWidget(cells);
     editorStack->addLayout(iconSection);
     editorStack->addStretch(1);
     columns->addWidget(editor);
@@ -128,6 +137,7 @@ ProfileManagerSheet::ProfileManagerSheet(AppState& store, QWidget* parent)
     doneButton_ = new QPushButton(QStringLiteral("Done"), bar);
     doneButton_->setObjectName(QStringLiteral("doneButton"));
     doneButton_->setDefault(true);
+    drawKeyboardFocus(doneButton_);
     barRow->addWidget(doneButton_);
     sheet->addWidget(bar);
 

@@ -19,9 +19,10 @@ QPalette QtAppearance::palette(Appearance appearance) {
     const QColor base = dark ? QColor(0x1e, 0x1e, 0x20) : QColor(0xff, 0xff, 0xff);
     const QColor button = dark ? QColor(0x3a, 0x3a, 0x3d) : QColor(0xf6, 0xf6, 0xf6);
     const QColor text = dark ? QColor(0xf2, 0xf2, 0xf2) : QColor(0x1d, 0x1d, 0x1f);
-    const QColor accent(0x0a, 0x84, 0xff);
-    // Dimmed text keeps 3:1 against its background, as the platform's disabled labels do.
-    const QColor disabledText = dark ? QColor(0x80, 0x80, 0x84) : QColor(0x8c, 0x8c, 0x90);
+    // White text on it keeps 4.5:1, also where a view draws the selection a shade lighter.
+    const QColor accent(0x0a, 0x64, 0xd8);
+    // Dimmed text still reads: 4.5:1 against the window, a card and a button.
+    const QColor disabledText = dark ? QColor(0xa8, 0xa8, 0xac) : QColor(0x68, 0x68, 0x6d);
     const QColor disabledBase = dark ? QColor(0x26, 0x26, 0x28) : QColor(0xf4, 0xf4, 0xf4);
     // Explanatory text: 4.5:1 or more against both the window and a card.
     const QColor placeholder = dark ? QColor(0x9c, 0x9c, 0xa1) : QColor(0x6e, 0x6e, 0x73);
@@ -38,7 +39,8 @@ QPalette QtAppearance::palette(Appearance appearance) {
         palette.setColor(group, QPalette::BrightText, Qt::white);
         palette.setColor(group, QPalette::PlaceholderText, off ? disabledText : placeholder);
         palette.setColor(group, QPalette::Highlight, off ? disabledText : accent);
-        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        // A chosen segment that cannot be used stands on the dimmed text colour.
+        palette.setColor(group, QPalette::HighlightedText, off && dark ? window : Qt::white);
         palette.setColor(group, QPalette::Link, accent);
         palette.setColor(group, QPalette::LinkVisited, accent);
         palette.setColor(group, QPalette::ToolTipBase, base);

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "ui/ElidedLabel.h"
 #include "ui/MenuChoice.h"
@@ -202,6 +204,14 @@ public:
         return result;
     }
 
+    // Such a menu is a list as long as the user made it: it scrolls rather than spreading into
+    // columns, as a menu made scrollable does.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_Menu_Scrollable) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
@@ -308,7 +318,31 @@ QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images, const QP
             painter.drawImage(target, symbol.image);
         }
     }
-    return toIcon(TemplateImage{canvas, icon.isTemplate}, palette);
+    if (!icon.isTemplate) return toIcon(TemplateImage{canvas, false}, palette);
+    return QIcon(QPixmap::fromImage(outlinedGlyph(canvas, palette.color(QPalette::WindowText))));
+}
+
+QImage outlinedGlyph(const QImage& shape, const QColor& ink) {
+    // The panel behind a tray is the desktop's, light or dark whatever the window's theme: a rim
+    // of the opposite tone keeps the shape readable where the glyph's own colour is lost.
+    const QColor rim = contrastRatio(ink, Qt::white) >= contrastRatio(ink, Qt::black)
+                           ? QColor(Qt::white)
+                           : QColor(Qt::black);
+    const QImage rimShape = tintedImage(shape, rim);
+    QImage result(shape.size(), QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(shape.devicePixelRatio());
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The rim: the shape spread by three quarters of a point in every direction.
+    const qreal reach = 0.75;
+    constexpr int kSteps = 16;
+    for (int step = 0; step < kSteps; ++step) {
+        const qreal angle = 2 * std::numbers::pi * step / kSteps;
+        painter.drawImage(QPointF(reach * std::cos(angle), reach * std::sin(angle)), rimShape);
+    }
+    painter.drawImage(QPointF(0, 0), tintedImage(shape, ink));
+    return result;
 }
 
 QtStatusMenu::QtStatusMenu(std::shared_ptr<StatusMenu> model, const MenuImageSource& images,
@@ -325,6 +359,7 @@ QtStatusMenu::QtStatusMenu(std::shared_ptr<StatusMenu> model, const MenuImageSou
         })) {
         checkColumn_ = std::make_unique<CheckColumnStyle>();
         menu_->setStyle(checkColumn_.get());
+        menu_->setProperty("checkColumn", true);
     }
     changes_ = model_->changed.subscribe([this](const StatusMenu::Change& c) { change(c); });
     StatusMenu* raw = model_.get();
@@ -386,8 +421,11 @@ QAction* QtStatusMenu::makeAction(const MenuItem& item) {
             }
             if (item.submenu) {
                 entry->submenu = std::make_unique<QtStatusMenu>(item.submenu, images_, rowStyle_);
-                // The profiles' list: as long as the user made it.
-                makeScrollable(entry->submenu->menu());
+                // The profiles' list: as long as the user made it. One drawn with a check column
+                // keeps that style, which scrolls too.
+                if (!entry->submenu->menu()->property("checkColumn").toBool()) {
+                    makeScrollable(entry->submenu->menu());
+                }
                 action->setMenu(entry->submenu->menu());
             }
             if (item.action) {

@@ -54,8 +54,12 @@ QString plainActionText(const std::string& text);
 // like text when it is a template. Null when the source has no such picture.
 QIcon menuIcon(const MenuImage& image, const MenuImageSource& images);
 // The status item's picture: the glyph with the badge over its lower right, a template tinted
-// with the text colour of `palette`. A finished picture: a desktop's tray takes it when it is set
-// and asks again only for a new one.
+// with the text colour of `palette` inside a rim of the opposite tone, so that it reads on a light
+// and on a dark panel alike. A finished picture: a desktop's tray takes it when it is set and asks
+// again only for a new one.
 QIcon statusIcon(const StatusIcon& icon, const MenuImageSource& images, const QPalette& palette);
+// `shape` (its opaque parts) filled with `ink`, inside a rim of black or white, whichever stands
+// further from `ink`.
+QImage outlinedGlyph(const QImage& shape, const QColor& ink);
 
 }  // namespace clikora::ui

@@ -9,6 +9,8 @@ SettingsPage::SettingsPage(int spacing, QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No tab stop of its own: the first is the page's first control, which the area scrolls to.
+    setFocusPolicy(Qt::NoFocus);
 
     auto* canvas = new QWidget;
     auto* centring = new QHBoxLayout(canvas);

@@ -62,6 +62,7 @@ Sidebar::Sidebar(ContentViewModel& model, Property<std::optional<std::string>>& 
 
     list_ = new QListWidget(this);
     list_->setObjectName("sectionList");
+    list_->setAccessibleName(QStringLiteral("Sections"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const MainSection section : availableMainSections) {
@@ -93,6 +94,7 @@ Sidebar::Sidebar(ContentViewModel& model, Property<std::optional<std::string>>& 
         list_->setItemWidget(item, row);
         rows_.push_back({section, row, mark});
     }
+    followRowSelection(list_);
     connect(list_, &QListWidget::currentRowChanged, this, [this](int index) {
         if (index < 0 || std::size_t(index) >= rows_.size()) return;
         model_.selectedSection.set(rows_[std::size_t(index)].section);
@@ -178,6 +180,7 @@ QLabel* Sidebar::updateMark(MainSection section) const {
 void Sidebar::refresh() {
     if (!list_) return;
     const int current = list_->currentRow();
+    markChosenRows(list_);
     for (std::size_t index = 0; index < rows_.size(); ++index) {
         const Row& row = rows_[index];
         const bool marked = showsUpdateMark(row.section, shownVersion_);

@@ -36,9 +36,14 @@ QSize SwitchButton::sizeHint() const {
     return QSize(38 + 2 * kSwitchRingRoom, 22 + 2 * kSwitchRingRoom);
 }
 
-// Every change of the state passes here, a click's and a store's value set under a signal
-// blocker alike.
+// A value set from outside (a store's, under a signal blocker) passes here; a click's or the
+// space bar's flip does not, Qt holds this call back for it and goes through the next one.
 void SwitchButton::checkStateSet() {
+    slideTo(isChecked());
+}
+
+void SwitchButton::nextCheckState() {
+    QAbstractButton::nextCheckState();
     slideTo(isChecked());
 }
 
@@ -73,7 +78,6 @@ void SwitchButton::slideTo(bool on) {
 void SwitchButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) painter.setOpacity(0.45);
     const QPalette& colours = palette();
 
     const QRectF track = QRectF(rect()).adjusted(kSwitchRingRoom, kSwitchRingRoom, -kSwitchRingRoom,
@@ -89,6 +93,24 @@ void SwitchButton::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(track.adjusted(-out, -out, out, out), radius + out, radius + out);
     }
 
+    const double inset = 2;
+    const double knob = track.height() - 2 * inset;
+    const double x = track.left() + inset + position_ * (track.width() - 2 * inset - knob);
+    const QRectF knobRect(x, track.top() + inset, knob, knob);
+
+    // One that cannot be used: an outline and a knob in the dimmed text colour, which keeps its
+    // contrast where a faded track would all but vanish.
+    if (!isEnabled()) {
+        const QColor dimmed = colours.color(QPalette::Disabled, QPalette::WindowText);
+        painter.setPen(QPen(dimmed, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dimmed);
+        painter.drawEllipse(knobRect);
+        return;
+    }
+
     QColor off = colours.color(QPalette::WindowText);
     off.setAlphaF(0.22f);
     QColor on = colours.color(QPalette::Highlight);
@@ -98,10 +120,6 @@ void SwitchButton::paintEvent(QPaintEvent*) {
     painter.setBrush(fill);
     painter.drawRoundedRect(track, radius, radius);
 
-    const double inset = 2;
-    const double knob = track.height() - 2 * inset;
-    const double x = track.left() + inset + position_ * (track.width() - 2 * inset - knob);
-    const QRectF knobRect(x, track.top() + inset, knob, knob);
     QColor shadow = colours.color(QPalette::Shadow);
     shadow.setAlphaF(0.25f);
     painter.setBrush(shadow);

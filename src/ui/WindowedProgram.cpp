@@ -128,6 +128,11 @@ int WindowedProgram::run(VornellApp& app, InputInterception& interceptor,
                                     if (MainWindowStore* store = MainWindowStore::shared()) {
                                         store->showSidebar();
                                     }
+                                },
+                                [] {
+                                    if (MainWindowStore* store = MainWindowStore::shared()) {
+                                        store->toggleSidebar();
+                                    }
                                 }},
         std::move(pages));
     window.setContentView(content, *content->splitter());

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -133,13 +134,24 @@ TEST_F(ContentViewTest, HandsItsWindowOverOnceItIsOnScreenAndAgainInAnotherWindo
     window->setCentralWidget(&content);
 }
 
+// The button hides a shown sidebar and brings a collapsed one back, and says which it does.
 TEST_F(ContentViewTest, TheToolbarButtonAsksTheStoreForTheSidebar) {
     auto& content = showWindow();
     auto* button = content.findChild<QToolButton*>("showSidebarButton");
     ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), "Hide Sidebar");
+    EXPECT_EQ(button->accessibleName(), "Hide Sidebar");
+    button->click();
+    EXPECT_EQ(toggleSidebarCalls, 1);
+    EXPECT_EQ(showSidebarCalls, 0);
+
+    const QList<int> sizes = content.splitter()->sizes();
+    content.splitter()->setSizes({0, sizes[0] + sizes[1]});
     EXPECT_EQ(button->toolTip(), "Show Sidebar");
+    EXPECT_EQ(button->accessibleName(), "Show Sidebar");
     button->click();
     EXPECT_EQ(showSidebarCalls, 1);
+    EXPECT_EQ(toggleSidebarCalls, 1);
 }
 
 // The window's size range is its own, fitted to the screen; the view fills any window, down to

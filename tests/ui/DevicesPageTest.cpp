@@ -47,14 +47,6 @@ struct DevicesPageTest : ::testing::Test, MainWindowWorld {
         devices.reset();
     }
 
-    void finishLivePass() {
-        clock.settle();
-        for (int step = 0; step < 100 && devices->liveRefreshInProgress(); ++step) {
-            clock.advance(0.05);
-        }
-        clock.settle();
-    }
-
     void start(bool demoMice = true) {
         if (demoMice) plugDemoMice(bus, bluetooth);
         appState = std::make_unique<AppState>(AppStateDependencies{

@@ -60,6 +60,7 @@ struct MainWindowWorld {
     std::unique_ptr<MouseDeviceManager> devices;
     std::vector<QWidget*> reportedWindows;
     int showSidebarCalls = 0;
+    int toggleSidebarCalls = 0;
     std::unique_ptr<QMainWindow> window;
     ui::ContentView* view = nullptr;
 
@@ -94,10 +95,10 @@ struct MainWindowWorld {
         window = std::make_unique<QMainWindow>();
         window->setObjectName("testMainWindow");
         view = new ui::ContentView(
-            ui::ContentViewDependencies{*appState, *devices, updates.availableVersion, analytics,
-                                        bundle, loop,
-                                        [this](QWidget& host) { reportedWindows.push_back(&host); },
-                                        [this] { ++showSidebarCalls; }},
+            ui::ContentViewDependencies{
+                *appState, *devices, updates.availableVersion, analytics, bundle, loop,
+                [this](QWidget& host) { reportedWindows.push_back(&host); },
+                [this] { ++showSidebarCalls; }, [this] { ++toggleSidebarCalls; }},
             withOwnPages(pages));
         window->setCentralWidget(view);
         return *view;
@@ -128,6 +129,15 @@ struct MainWindowWorld {
     static void press(QWidget* target, int key) {
         QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &down);
+    }
+
+    // Lets the device manager's live refresh of the shown mouse run to its end.
+    void finishLivePass() {
+        clock.settle();
+        for (int step = 0; step < 100 && devices->liveRefreshInProgress(); ++step) {
+            clock.advance(0.05);
+        }
+        clock.settle();
     }
 
     // Runs Qt's deferred deletions, so that a closed alert is gone.

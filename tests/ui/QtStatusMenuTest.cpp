@@ -157,16 +157,17 @@ TEST_F(QtStatusMenuTest, DeviceRowReadingsFollowTheTheme) {
 // palette hands over a picture in its text colour, while refreshes that leave the picture as it
 // is (a setting switched from the menu, a mouse renamed) hand over none.
 TEST_F(QtStatusMenuTest, TheTrayPictureIsRedrawnForANewPaletteAndOnlyThen) {
-    const auto inkOf = [](const QIcon& icon) {
+    // Drawn in the text colour: a good part of the picture is of that colour.
+    const auto inkedWith = [](const QIcon& icon, const QColor& ink) {
         const QImage image = icon.pixmap(36, 36).toImage().convertToFormat(QImage::Format_ARGB32);
-        QColor ink;
+        int count = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const QColor pixel = image.pixelColor(x, y);
-                if (!ink.isValid() || pixel.alpha() > ink.alpha()) ink = pixel;
+                count += pixel.alpha() == 255 && ui::contrastRatio(pixel, ink) < 1.1;
             }
         }
-        return ink.name();
+        return count;
     };
     QApplication::setPalette(ui::QtAppearance::palette(Appearance::aqua));
     // Active with another feature on: switching Smooth Scroll leaves the picture as it is.
@@ -187,7 +188,7 @@ TEST_F(QtStatusMenuTest, TheTrayPictureIsRedrawnForANewPaletteAndOnlyThen) {
         processQtEvents();
         const QIcon shown = ui::trayIcon(item);
         ASSERT_FALSE(shown.isNull());
-        EXPECT_EQ(inkOf(shown), palette.color(QPalette::WindowText).name());
+        EXPECT_GT(inkedWith(shown, palette.color(QPalette::WindowText)), 100);
         if (handedOver != 0) {
             EXPECT_NE(shown.cacheKey(), handedOver);
         }
@@ -370,6 +371,51 @@ TEST(QtStatusIcon, DrawsTheLayersItHasAndLeavesOutTheOthers) {
             .toImage();
     EXPECT_GT(inked(glyphOnly, glyphArea), 0);
     EXPECT_EQ(inked(glyphOnly, badgeCorner), 0);
+}
+
+// The desktop's panel may be light or dark whatever the window's theme: on either, the picture
+// keeps a readable shape, a glyph or a rim around it at 3:1 against the panel.
+TEST(QtStatusIcon, ReadableOnALightAndADarkPanelInEitherTheme) {
+    const auto drawn = bundledImages();
+    for (const Appearance appearance : {Appearance::aqua, Appearance::darkAqua}) {
+        const QPalette palette = ui::QtAppearance::palette(appearance);
+        for (const bool active : {true, false}) {
+            const QImage icon = ui::statusIcon(StatusIcon::forState(active), drawn, palette)
+                                    .pixmap(36, 36)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32);
+            // The length of the shape's edge, in pixels: a readable picture shows at least as
+            // many, whether as the glyph itself or as a rim that traces it.
+            const auto solid = [&icon](int x, int y) {
+                return icon.rect().contains(x, y) && qAlpha(icon.pixel(x, y)) > 128;
+            };
+            int edge = 0;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x) {
+                    edge += solid(x, y) && !(solid(x - 1, y) && solid(x + 1, y) &&
+                                             solid(x, y - 1) && solid(x, y + 1));
+                }
+            }
+            ASSERT_GT(edge, 40);
+            for (const QColor panel : {QColor(0xf5, 0xf5, 0xf5), QColor(0xd6, 0xd6, 0xd6),
+                                       QColor(0x30, 0x30, 0x30), QColor(Qt::black)}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 on %3")
+                                 .arg(appearance == Appearance::aqua ? "light" : "dark",
+                                      active ? "active" : "inactive", panel.name())
+                                 .toStdString());
+                QImage shown(icon.size(), QImage::Format_RGB32);
+                shown.fill(panel);
+                QPainter(&shown).drawImage(0, 0, icon);
+                int readable = 0;
+                for (int y = 0; y < shown.height(); ++y) {
+                    for (int x = 0; x < shown.width(); ++x) {
+                        readable += ui::contrastRatio(shown.pixelColor(x, y), panel) >= 3.0;
+                    }
+                }
+                EXPECT_GE(readable, edge) << readable << " for an edge of " << edge;
+            }
+        }
+    }
 }
 
 // A brand asset is redrawn at 14 x 14 points whatever its own size.

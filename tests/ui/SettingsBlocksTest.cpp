@@ -5,8 +5,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
+#include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <functional>
 
 #include "ui/PageHeader.h"
 #include "ui/PageTestSupport.h"
@@ -70,6 +74,56 @@ TEST(SettingsBlocks, TheSwitchAnswersTheKeyboardOnceFocused) {
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_EQ(flips.count(), 1);
     EXPECT_NE(toggle->focusPolicy() & Qt::TabFocus, 0);
+}
+
+// The knob ends where the state says, however the state changed: a click and the space bar go
+// through the button's own flip, a store's value arrives under a signal blocker.
+TEST(SettingsBlocks, TheKnobMovesForAClickTheSpaceBarAndAStoreChange) {
+    // A switch drawn in a given state without ever changing it: the picture to compare with.
+    auto drawnAt = [](bool on) {
+        QWidget window;
+        auto* still = new SwitchButton(&window);
+        still->resize(still->sizeHint());
+        still->setChecked(on);
+        window.show();
+        return still->grab().toImage();
+    };
+    const QImage off = drawnAt(false), on = drawnAt(true);
+    ASSERT_NE(off, on);
+
+    const std::pair<const char*, std::function<void(SwitchButton&)>> ways[] = {
+        {"click", [](SwitchButton& toggle) { QTest::mouseClick(&toggle, Qt::LeftButton); }},
+        {"space",
+         [](SwitchButton& toggle) {
+             toggle.setFocus(Qt::MouseFocusReason);
+             QTest::keyClick(&toggle, Qt::Key_Space);
+         }},
+        {"store",
+         [](SwitchButton& toggle) {
+             const QSignalBlocker blocker(&toggle);
+             toggle.setChecked(!toggle.isChecked());
+         }},
+    };
+    for (const auto& [way, flip] : ways) {
+        SCOPED_TRACE(way);
+        QWidget window;
+        auto* toggle = new SwitchButton(&window);
+        toggle->resize(toggle->sizeHint());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        for (const bool expected : {true, false}) {
+            flip(*toggle);
+            ASSERT_EQ(toggle->isChecked(), expected);
+            // The slide to its end, without waiting for it.
+            for (auto* motion : toggle->findChildren<QVariantAnimation*>()) {
+                if (motion->state() == QAbstractAnimation::Running) {
+                    motion->setCurrentTime(motion->totalDuration());
+                }
+            }
+            toggle->clearFocus();
+            EXPECT_EQ(toggle->grab().toImage(), expected ? on : off) << (expected ? "on" : "off");
+        }
+    }
 }
 
 // Drawn from the palette it has when painted: a new palette needs no call of its own.

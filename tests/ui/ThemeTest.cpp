@@ -4,11 +4,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <map>
 
@@ -19,6 +26,7 @@
 #include "ui/ActivityPage.h"
 #include "ui/AppIconView.h"
 #include "ui/DevicesPage.h"
+#include "ui/FilledWindowWorld.h"
 #include "ui/GeneralPage.h"
 #include "ui/MainWindowWorld.h"
 #include "ui/PageStyle.h"
@@ -27,6 +35,7 @@
 #include "ui/PlainText.h"
 #include "ui/QtAppearance.h"
 #include "ui/Sidebar.h"
+#include "ui/SwitchButton.h"
 
 namespace clikora::testing {
 namespace {
@@ -78,81 +87,7 @@ QColor backgroundIn(const QImage& drawn, const QRect& area) {
     return most == counts.end() ? QColor() : QColor::fromRgb(most->first);
 }
 
-struct ThemeTest : ::testing::Test, MainWindowWorld {
-    platform::sim::SimBluetoothWorld bluetooth{clock};
-
-    ThemeTest() { bundle.setResourcesPath(CLIKORA_RESOURCES); }
-    ~ThemeTest() override {
-        window.reset();
-        QApplication::setPalette(QPalette());
-        devices.reset();
-    }
-
-    // The pages as the program builds them, with something on each of them.
-    void start() {
-        plugDemoMice(bus, bluetooth);
-        appState = std::make_unique<AppState>(AppStateDependencies{
-            defaults, loop, interceptor, analytics, accessibility, loginItem, console, nullptr});
-        devices = std::make_unique<MouseDeviceManager>(MouseDeviceManagerDependencies{
-            &bus, loop, clock, defaults, DeviceCatalog::bundled(bundle), &analytics});
-        clock.settle();
-        for (const auto& device : devices->connectedDevices.get()) devices->addDevice(device.id);
-        devices->setMenuBarDisplayMode(MenuBarDeviceDisplayMode::menu,
-                                       devices->managedDevices().at(0).id);
-        appState->fixDoubleClicksEnabled.set(true);
-        appState->cmdScrollZoomEnabled.set(true);
-        appState->targetedButtons.set({TargetButton{1, 0, 200}, TargetButton{25, 3, 300}});
-        MouseActivityStats stats;
-        stats.protectedClicks = 3;
-        stats.leftClicks = 3;
-        MouseActivityLogEntry entry;
-        entry.id = Uuid::random();
-        entry.button = MouseActivityButton::left;
-        entry.debounceTimeMs = 200;
-        stats.logs = {entry};
-        appState->mouseActivityStats.set(stats);
-        updates.availableVersion.set("3.0");
-
-        applyTheme(Appearance::aqua);
-        ui::ContentView::Pages pages;
-        pages.general = [this](ui::ContentView& view) {
-            return new ui::GeneralPage(*appState, view.permissionBanner(nullptr));
-        };
-        pages.devices = [this](ui::ContentView& view) {
-            return new ui::DevicesPage(
-                view, ui::DevicesPageDependencies{*devices, *appState, defaults, bundle, loop,
-                                                  [](const std::string&) {}});
-        };
-        pages.activity = [this](ui::ContentView&) { return new ui::ActivityPage(*appState); };
-        pages.about = [this](ui::ContentView&) {
-            return new ui::AboutPage(ui::AboutPageDependencies{bundle,
-                                                               opener,
-                                                               updates.availableVersion,
-                                                               [] {},
-                                                               new ui::AppIconView(bundle, 72),
-                                                               {}});
-        };
-        showWindow(pages);
-        for (const MainSection section : availableMainSections) show(section);
-    }
-
-    // As the program switches: the window's palette at once, the application's on the next
-    // turn (the store applies the theme there).
-    void applyTheme(Appearance appearance) {
-        const QPalette palette = ui::QtAppearance::palette(appearance);
-        if (window) window->setPalette(palette);
-        QCoreApplication::processEvents();
-        QApplication::setPalette(palette);
-        clock.settle();
-        QCoreApplication::processEvents();
-    }
-
-    void show(MainSection section) {
-        view->model().selectedSection.set(section);
-        clock.settle();
-        QCoreApplication::processEvents();
-    }
-
+struct ThemeTest : ::testing::Test, FilledWindowWorld {
     QColor windowColor() const { return window->palette().color(QPalette::Window); }
 
     // Every visible text in a grey or in the accent colour keeps 4.5:1 against the window and
@@ -170,7 +105,10 @@ struct ThemeTest : ::testing::Test, MainWindowWorld {
             int symbols = 0;
             for (QLabel* label : page->findChildren<QLabel*>()) {
                 if (!label->isVisibleTo(window.get())) continue;
-                const QColor text = label->palette().color(QPalette::Active, QPalette::WindowText);
+                // A label that cannot be used is drawn in the dimmed colour; it must read too.
+                const QColor text = label->palette().color(
+                    label->isEnabled() ? QPalette::Active : QPalette::Disabled,
+                    QPalette::WindowText);
                 const QString where = QString("%1 %2 %3 \"%4\"")
                                           .arg(theme, ui::toQString(rawValue(section)),
                                                label->objectName(), label->text());
@@ -183,7 +121,7 @@ struct ThemeTest : ::testing::Test, MainWindowWorld {
                         << where.toStdString() << " drawn in "
                         << inkOf(label->pixmap()).name().toStdString() << " not "
                         << text.name().toStdString();
-                } else if (!label->text().isEmpty() && label->isEnabled() &&
+                } else if (!label->text().isEmpty() &&
                            (neutral(text) || accented(text, window->palette()))) {
                     const QColor below =
                         backgroundIn(drawn, QRect(label->mapTo(surface, QPoint()), label->size()));
@@ -193,6 +131,17 @@ struct ThemeTest : ::testing::Test, MainWindowWorld {
                         << where.toStdString() << " " << text.name().toStdString() << " on "
                         << below.name().toStdString();
                 }
+            }
+            // Read-only values (the technical details) are texts too.
+            for (QLineEdit* value : page->findChildren<QLineEdit*>()) {
+                if (!value->isVisibleTo(window.get()) || !value->isReadOnly()) continue;
+                const QColor text = value->palette().color(QPalette::Active, QPalette::Text);
+                EXPECT_GE(ui::contrastRatio(text, windowColor()), 4.5)
+                    << theme << " " << value->objectName().toStdString() << " \""
+                    << value->text().toStdString() << "\" " << text.name().toStdString();
+            }
+            if (section == MainSection::devices) {
+                EXPECT_FALSE(page->findChildren<QLineEdit*>("infoValue").isEmpty()) << theme;
             }
             if (section != MainSection::about && section != MainSection::general) {
                 EXPECT_GT(symbols, 0) << theme;
@@ -208,6 +157,131 @@ TEST_F(ThemeTest, TextsAndSymbolsFollowASwitchAtRunTimeInBothThemes) {
     expectReadable("dark");
     applyTheme(Appearance::aqua);
     expectReadable("light again");
+    // Without the permission: the banner shows and controls are dimmed.
+    appState->accessibilityGranted.set(false);
+    clock.settle();
+    expectReadable("light, no permission");
+    applyTheme(Appearance::darkAqua);
+    expectReadable("dark, no permission");
+}
+
+// The highest contrast any pixel of `area` in `drawn` has against `against`.
+double strongestAgainst(const QImage& drawn, const QRect& area, const QColor& against) {
+    double strongest = 1;
+    const QRect inside = area.intersected(drawn.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            strongest = std::max(strongest, ui::contrastRatio(drawn.pixelColor(x, y), against));
+        }
+    }
+    return strongest;
+}
+
+// A chosen row of a list (the sidebar's, the Add Mouse sheet's) stands on the selection colour:
+// its texts keep 4.5:1 against it, its symbols 3:1, in both themes and after a switch.
+TEST_F(ThemeTest, ChosenRowsKeepTheirTextsAndSymbolsReadable) {
+    start();
+    // One mouse not yet added, chosen in the sheet.
+    devices->removeDevice(devices->managedDevices().at(0).id);
+    clock.settle();
+    show(MainSection::devices);
+    auto* page = dynamic_cast<ui::DevicesPage*>(view->currentPage());
+    ASSERT_NE(page, nullptr);
+    page->openAddDeviceSheet();
+    clock.settle();
+    QCoreApplication::processEvents();
+    ASSERT_NE(page->addDeviceSheet(), nullptr);
+    auto* choices = child<QListWidget>(page->addDeviceSheet(), "addDeviceList");
+    ASSERT_NE(choices, nullptr);
+    ASSERT_EQ(choices->selectedItems().size(), 1);
+
+    // Judged on what is drawn: the colour most of the row stands on, and the strongest pixel
+    // of each text and symbol against it.
+    const auto expectChosenRowReadable = [](QListWidget* list, const std::string& where) {
+        const QList<QListWidgetItem*> chosen = list->selectedItems();
+        ASSERT_EQ(chosen.size(), 1) << where;
+        QWidget* row = list->itemWidget(chosen.front());
+        ASSERT_NE(row, nullptr) << where;
+        const QImage drawn =
+            list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor selection = backgroundIn(drawn, row->geometry());
+        EXPECT_GE(ui::contrastRatio(selection, list->palette().color(QPalette::Base)), 1.5)
+            << where << " not marked";
+        int symbols = 0;
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(row)) continue;
+            const bool symbol = label->property("symbolName").isValid();
+            if (!symbol && label->text().isEmpty()) continue;
+            symbols += symbol;
+            const QRect area(label->mapTo(row, QPoint()) + row->pos(), label->size());
+            const double contrast = strongestAgainst(drawn, area, selection);
+            EXPECT_GE(contrast, symbol ? 3.0 : 4.5)
+                << where << " \"" << label->text().toStdString() << "\""
+                << (symbol ? " symbol" : "") << " " << contrast << " on "
+                << selection.name().toStdString();
+        }
+        EXPECT_GT(symbols, 0) << where;
+    };
+    for (const Appearance appearance : {Appearance::darkAqua, Appearance::aqua}) {
+        applyTheme(appearance);
+        const std::string theme = appearance == Appearance::aqua ? "light" : "dark";
+        expectChosenRowReadable(child<QListWidget>(view->sidebar(), "sectionList"),
+                                theme + " sidebar");
+        expectChosenRowReadable(choices, theme + " add sheet");
+    }
+}
+
+// A switch that cannot be used, and a box not ticked, still show their outline at 3:1.
+TEST_F(ThemeTest, DisabledSwitchesAndEmptyBoxesKeepTheirOutline) {
+    start();
+    for (const Appearance appearance : {Appearance::darkAqua, Appearance::aqua}) {
+        applyTheme(appearance);
+        const char* theme = appearance == Appearance::aqua ? "light" : "dark";
+        appState->accessibilityGranted.set(false);
+        show(MainSection::features);
+        for (const bool on : {false, true}) {
+            appState->fixDoubleClicksEnabled.set(on);
+            auto* toggle = child<ui::SwitchButton>(view->currentPage(), "clickDebounceSwitch");
+            ASSERT_NE(toggle, nullptr);
+            ASSERT_FALSE(toggle->isEnabled());
+            for (auto* motion : toggle->findChildren<QVariantAnimation*>()) {
+                motion->setCurrentTime(motion->totalDuration());
+            }
+            QImage drawn(toggle->size(), QImage::Format_RGB32);
+            drawn.fill(windowColor());
+            toggle->render(&drawn);
+            EXPECT_GE(strongestAgainst(drawn, drawn.rect(), windowColor()), 3.0)
+                << theme << (on ? " on" : " off");
+        }
+        appState->accessibilityGranted.set(true);
+
+        show(MainSection::devices);
+        auto* summary = child<QAbstractButton>(view->currentPage(), "menuBarInfoSummary");
+        ASSERT_NE(summary, nullptr);
+        summary->click();
+        QCoreApplication::processEvents();
+        auto* popover = window->findChild<QFrame*>("menuBarInfoPopover");
+        ASSERT_NE(popover, nullptr);
+        int empty = 0;
+        for (QCheckBox* box : popover->findChildren<QCheckBox*>()) {
+            box->setChecked(false);
+            const QColor behind = box->palette().color(QPalette::Window);
+            QImage drawn(box->size(), QImage::Format_RGB32);
+            drawn.fill(behind);
+            box->render(&drawn);
+            // The box itself: the square at the start of the row, the text left out.
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect square =
+                box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            EXPECT_GE(strongestAgainst(drawn, square, behind), 3.0)
+                << theme << " " << box->text().toStdString();
+            ++empty;
+        }
+        EXPECT_GT(empty, 0);
+        popover->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 // The sidebar's symbols and version line, the frame around every page.
