@@ -204,14 +204,6 @@ public:
         return result;
     }
 
-    // Such a menu is a list as long as the user made it: it scrolls rather than spreading into
-    // columns, as a menu made scrollable does.
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* answer) const override {
-        if (hint == SH_Menu_Scrollable) return 1;
-        return QProxyStyle::styleHint(hint, option, widget, answer);
-    }
-
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
@@ -359,7 +351,6 @@ QtStatusMenu::QtStatusMenu(std::shared_ptr<StatusMenu> model, const MenuImageSou
         })) {
         checkColumn_ = std::make_unique<CheckColumnStyle>();
         menu_->setStyle(checkColumn_.get());
-        menu_->setProperty("checkColumn", true);
     }
     changes_ = model_->changed.subscribe([this](const StatusMenu::Change& c) { change(c); });
     StatusMenu* raw = model_.get();
@@ -421,11 +412,8 @@ QAction* QtStatusMenu::makeAction(const MenuItem& item) {
             }
             if (item.submenu) {
                 entry->submenu = std::make_unique<QtStatusMenu>(item.submenu, images_, rowStyle_);
-                // The profiles' list: as long as the user made it. One drawn with a check column
-                // keeps that style, which scrolls too.
-                if (!entry->submenu->menu()->property("checkColumn").toBool()) {
-                    makeScrollable(entry->submenu->menu());
-                }
+                // The profiles' list: as long as the user made it.
+                makeScrollable(entry->submenu->menu());
                 action->setMenu(entry->submenu->menu());
             }
             if (item.action) {
