@@ -55,15 +55,8 @@ struct Rig {
     ~Rig() { interceptor.stop(); }
 };
 
-// Frames as a mouse sends them: the button's scan code, the button, a motion.
-constexpr std::array<RawEvent, 4> kPress = {{{EV_MSC, MSC_SCAN, 90001},
-                                             {EV_KEY, BTN_LEFT, 1},
-                                             {EV_REL, REL_X, 1},
-                                             {EV_SYN, SYN_REPORT, 0}}};
-constexpr std::array<RawEvent, 4> kRelease = {{{EV_MSC, MSC_SCAN, 90001},
-                                               {EV_KEY, BTN_LEFT, 0},
-                                               {EV_REL, REL_Y, 1},
-                                               {EV_SYN, SYN_REPORT, 0}}};
+constexpr const auto& kPress = testing::kClickPressFrame;
+constexpr const auto& kRelease = testing::kClickReleaseFrame;
 
 // The virtual device's write() calls (system calls) per frame.
 void writesPerFrame(benchmark::State& state, std::size_t writes) {

@@ -24,15 +24,8 @@ using platform::EventMask;
 using platform::EventType;
 using platform::linux::RawEvent;
 
-// Frames as a mouse sends them, each to leave whole: a scan code, the button, a motion.
-constexpr std::array<RawEvent, 4> kPress = {{{EV_MSC, MSC_SCAN, 90001},
-                                             {EV_KEY, BTN_LEFT, 1},
-                                             {EV_REL, REL_X, 1},
-                                             {EV_SYN, SYN_REPORT, 0}}};
-constexpr std::array<RawEvent, 4> kRelease = {{{EV_MSC, MSC_SCAN, 90001},
-                                               {EV_KEY, BTN_LEFT, 0},
-                                               {EV_REL, REL_Y, 1},
-                                               {EV_SYN, SYN_REPORT, 0}}};
+constexpr const auto& kPress = kClickPressFrame;
+constexpr const auto& kRelease = kClickReleaseFrame;
 
 constexpr EventMask kButtons = platform::eventMaskBit(EventType::leftMouseDown) |
                                platform::eventMaskBit(EventType::leftMouseUp);

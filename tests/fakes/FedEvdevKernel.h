@@ -17,6 +17,19 @@
 
 namespace clikora::testing {
 
+// Frames as a mouse sends a click: the button's scan code, the button, a motion; each is to
+// leave whole.
+inline constexpr std::array<platform::linux::RawEvent, 4> kClickPressFrame = {
+    {{EV_MSC, MSC_SCAN, 90001},
+     {EV_KEY, BTN_LEFT, 1},
+     {EV_REL, REL_X, 1},
+     {EV_SYN, SYN_REPORT, 0}}};
+inline constexpr std::array<platform::linux::RawEvent, 4> kClickReleaseFrame = {
+    {{EV_MSC, MSC_SCAN, 90001},
+     {EV_KEY, BTN_LEFT, 0},
+     {EV_REL, REL_Y, 1},
+     {EV_SYN, SYN_REPORT, 0}}};
+
 class FedEvdevKernel final : public platform::linux::EvdevKernel {
 public:
     using RawEvent = platform::linux::RawEvent;
